@@ -1,0 +1,15 @@
+// Entry point of the AVX10.1/256 backend module.
+#include "frame/module_body.h"
+
+#ifdef TARNWICK_AVX10_ACCEPT_AVX512
+constexpr bool accept_avx512 = true;
+#else
+constexpr bool accept_avx512 = false;
+#endif
+
+NB_MODULE(_avx10_256, m) {
+    using namespace tarnwick;
+    const Backend backend{BackendId::Avx10_256,
+                          backend_supported(BackendId::Avx10_256, cpu_features(), accept_avx512)};
+    define_module(m, "x86 AVX10.1 256-bit alignment backend.", backend);
+}

@@ -1,0 +1,9 @@
+// Entry point of the AVX2 backend module.
+#include "frame/module_body.h"
+
+NB_MODULE(_avx2, m) {
+    using namespace tarnwick;
+    const Backend backend{BackendId::Avx2,
+                          backend_supported(BackendId::Avx2, cpu_features(), false)};
+    define_module(m, "x86 AVX2 alignment backend.", backend);
+}

@@ -1,0 +1,34 @@
+// The backend a module was built for, and its processor guard.
+#pragma once
+
+#include "cpu/cpu_features.h"
+
+namespace tarnwick {
+
+enum class BackendId { Avx2, Avx10_256, Swar };
+
+struct Backend {
+    BackendId id;
+    bool available;  // the guard's verdict, fixed when the module loads
+};
+
+// Whether this processor runs the backend; `accept_avx512` relaxes the AVX10.1/256
+// test to AVX-512F/VL/BW for development builds.
+bool backend_supported(BackendId id, const CpuFeatures &features, bool accept_avx512);
+
+// Raises the backend's RuntimeError when `features` lack what it needs.
+void check_backend(BackendId id, const CpuFeatures &features, bool accept_avx512);
+
+[[noreturn]] void raise_backend_unavailable(BackendId id);
+
+// Set once by the module body; each backend module links its own copy.
+void set_active_backend(const Backend &backend);
+const Backend &active_backend();
+
+inline void ensure_backend_available() {
+    const Backend &backend = active_backend();
+    if (!backend.available)
+        raise_backend_unavailable(backend.id);
+}
+
+} // namespace tarnwick

@@ -1,0 +1,37 @@
+// Python exception raisers shared by every entry function.
+#include "frame/errors.h"
+
+#include <nanobind/nanobind.h>
+
+namespace nb = nanobind;
+
+namespace tarnwick {
+
+namespace {
+[[noreturn]] void raise_with(PyObject *type, const char *message) {
+    PyErr_SetString(type, message);
+    throw nb::python_error();
+}
+} // namespace
+
+void raise_value_error(const char *message) { raise_with(PyExc_ValueError, message); }
+void raise_overflow_error(const char *message) { raise_with(PyExc_OverflowError, message); }
+void raise_type_error(const char *message) { raise_with(PyExc_TypeError, message); }
+void raise_runtime_error(const char *message) { raise_with(PyExc_RuntimeError, message); }
+void raise_not_implemented_error(const char *message) {
+    raise_with(PyExc_NotImplementedError, message);
+}
+
+void raise_memory_error() {
+    PyErr_NoMemory();
+    throw nb::python_error();
+}
+
+void raise_linear_gaps_required() {
+    raise_value_error("prepared Farrar scoring currently requires linear gaps; gap_open_score "
+                      "and gap_extend_score must match");
+}
+
+void raise_pending_error() { throw nb::python_error(); }
+
+} // namespace tarnwick

@@ -1,0 +1,16 @@
+// Raisers that set a Python exception and unwind with nanobind's python_error.
+#pragma once
+
+namespace tarnwick {
+
+[[noreturn]] void raise_value_error(const char *message);
+[[noreturn]] void raise_overflow_error(const char *message);
+[[noreturn]] void raise_type_error(const char *message);
+[[noreturn]] void raise_runtime_error(const char *message);
+[[noreturn]] void raise_not_implemented_error(const char *message);
+[[noreturn]] void raise_memory_error();
+[[noreturn]] void raise_linear_gaps_required();
+// Throws python_error for the exception that is already pending.
+[[noreturn]] void raise_pending_error();
+
+} // namespace tarnwick
