@@ -1,0 +1,116 @@
+// Jaro similarity, the common prefix of Jaro-Winkler and the Jaro-Winkler rule.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace tarnwick {
+
+// Half-width of the match window: query position i and target position j may match when
+// |i - j| <= jaro_match_window(m, n), which is max(m, n) div 2 - 1 and 0 up to max(m, n) = 3.
+std::size_t jaro_match_window(std::size_t m, std::size_t n);
+
+// ((c / m + c / n) + (c - t) / c) / 3 for c >= 1 matches and t half-transpositions.
+double jaro_from_matches(std::uint64_t c, std::uint64_t t, std::size_t m, std::size_t n);
+
+// Short byte core for m, n <= 64: target-major assignment on match words, each target position
+// taking the lowest free query position of its window.
+double jaro_bit_parallel(const std::uint8_t *query, std::size_t m, const std::uint8_t *target,
+                         std::size_t n);
+
+// The Jaro value of two byte strings read in place: the bit-parallel core when both fit one word,
+// the flag core otherwise.
+double jaro_bytes(const std::uint8_t *query, std::size_t m, const std::uint8_t *target,
+                  std::size_t n);
+
+// Whether the prefix bonus applies: it does unless prefix_threshold > jaro (so a NaN on either
+// side applies it).
+bool jaro_winkler_applies_prefix(double jaro, double prefix_threshold);
+
+// ((prefix_length * prefix_weight) * (1 - jaro)) + jaro, not clamped.
+double jaro_winkler_boost(double jaro, std::uint64_t prefix_length, double prefix_weight);
+
+// General core at any token width: query-major assignment with one flag byte per position, each
+// query position taking the first free target position of its window that holds its symbol.
+template <class T>
+double jaro_similarity_flags(const T *query, std::size_t m, const T *target, std::size_t n) {
+    if (m == 0 && n == 0)
+        return 1.0;
+    if (m == 0 || n == 0)
+        return 0.0;
+    const std::size_t window = jaro_match_window(m, n);
+    std::vector<std::uint8_t> flags(m + n);
+    std::uint8_t *query_matched = flags.data();
+    std::uint8_t *target_matched = query_matched + m;
+    std::uint64_t c = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::size_t lo = i > window ? i - window : 0;
+        const std::size_t hi = std::min(n - 1, i + window);
+        for (std::size_t j = lo; j <= hi; ++j) {
+            if (!target_matched[j] && target[j] == query[i]) {
+                target_matched[j] = 1;
+                query_matched[i] = 1;
+                ++c;
+                break;
+            }
+        }
+    }
+    if (c == 0)
+        return 0.0;
+    // The k-th matched query symbol pairs with the k-th matched target symbol.
+    std::uint64_t differing = 0;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        if (!query_matched[i])
+            continue;
+        while (!target_matched[j])
+            ++j;
+        differing += query[i] != target[j] ? 1 : 0;
+        ++j;
+    }
+    return jaro_from_matches(c, differing / 2, m, n);
+}
+
+// Number of leading positions i < min(prefix_cap, m, n) with query[i] == target[i].
+template <class T>
+std::uint64_t common_prefix_length(const T *query, std::size_t m, const T *target, std::size_t n,
+                                   std::uint64_t prefix_cap) {
+    const std::uint64_t limit = std::min<std::uint64_t>(prefix_cap, std::min(m, n));
+    std::uint64_t length = 0;
+    while (length < limit && query[length] == target[length])
+        ++length;
+    return length;
+}
+
+// Jaro-Winkler of one pair at one token width, for callers that hold both sides as tokens:
+// jaro_bytes for bytes, the flag core for wider tokens, then the prefix rule.
+template <class T>
+double jaro_winkler_same_width(const T *query, std::size_t m, const T *target, std::size_t n,
+                               double prefix_weight, double prefix_threshold,
+                               std::uint64_t prefix_cap) {
+    double jaro;
+    if constexpr (sizeof(T) == 1)
+        jaro = jaro_bytes(query, m, target, n);
+    else
+        jaro = jaro_similarity_flags(query, m, target, n);
+    if (!jaro_winkler_applies_prefix(jaro, prefix_threshold))
+        return jaro;
+    return jaro_winkler_boost(jaro, common_prefix_length(query, m, target, n, prefix_cap),
+                              prefix_weight);
+}
+
+#define TARNWICK_JARO_INSTANCES(EXTERN, T)                                                         \
+    EXTERN template double jaro_similarity_flags<T>(const T *, std::size_t, const T *,             \
+                                                    std::size_t);                                  \
+    EXTERN template std::uint64_t common_prefix_length<T>(const T *, std::size_t, const T *,       \
+                                                          std::size_t, std::uint64_t);             \
+    EXTERN template double jaro_winkler_same_width<T>(const T *, std::size_t, const T *,           \
+                                                      std::size_t, double, double, std::uint64_t);
+TARNWICK_JARO_INSTANCES(extern, std::uint8_t)
+TARNWICK_JARO_INSTANCES(extern, std::uint16_t)
+TARNWICK_JARO_INSTANCES(extern, std::uint32_t)
+TARNWICK_JARO_INSTANCES(extern, std::uint64_t)
+
+} // namespace tarnwick
