@@ -66,10 +66,10 @@ std::vector<T> mutate_symbols(std::mt19937_64 &rng, const std::vector<T> &alphab
 }
 
 // Calls f(query, target) on seeded pairs: every pair of lengths from metric_lengths() over
-// alphabets of 2 and 4 symbols, and mutated copies of the queries.
+// alphabets of 2, 4 and 16 symbols, and mutated copies of the queries.
 template <class T, class F> void for_each_symbol_pair(std::uint64_t seed, F &&f) {
     std::mt19937_64 rng(seed);
-    for (const std::size_t alphabet_size : {2, 4}) {
+    for (const std::size_t alphabet_size : {2, 4, 16}) {
         const auto alphabet = spread_alphabet<T>(alphabet_size);
         for (const std::size_t m : metric_lengths()) {
             for (const std::size_t n : metric_lengths()) {

@@ -154,6 +154,42 @@ TEST_CASE("common prefix: bounded by the cap and the shorter side") {
     CHECK(common_prefix_length(abcd.data(), 4, abce.data(), 4, 0) == 0);
 }
 
+template <class T> bool window_edge_holds() {
+    // One shared symbol at query position i and target position j on distinct backgrounds:
+    // it matches exactly when |i - j| <= max(m, n) / 2 - 1 (0 up to a longest side of 3).
+    const auto alphabet = native_test::spread_alphabet<T>(3);
+    bool holds = true;
+    for (const std::size_t m : {1, 2, 3, 4, 5, 9, 64, 65, 129}) {
+        for (const std::size_t n : {1, 3, 4, 8, 63, 64, 100}) {
+            const std::size_t longest = std::max(m, n);
+            const std::size_t window = longest < 4 ? 0 : longest / 2 - 1;
+            for (std::size_t i = 0; i < m; i += 1 + m / 7) {
+                for (const std::size_t j : {i - window - 1, i - window, i + window, i + window + 1}) {
+                    if (j >= n)  // also catches the wrapped i - window - 1
+                        continue;
+                    std::vector<T> q(m, alphabet[0]), t(n, alphabet[1]);
+                    q[i] = t[j] = alphabet[2];
+                    const double one = ((1.0 / m + 1.0 / n) + 1.0) / 3.0;
+                    const double expected = (j + window >= i && j <= i + window) ? one : 0.0;
+                    holds = holds && jaro_similarity_flags(q.data(), m, t.data(), n) == expected &&
+                            jaro_similarity_flags(t.data(), n, q.data(), m) == expected;
+                    if constexpr (sizeof(T) == 1) {
+                        holds = holds && jaro_bytes(q.data(), m, t.data(), n) == expected &&
+                                jaro_bytes(t.data(), n, q.data(), m) == expected;
+                    }
+                }
+            }
+        }
+    }
+    return holds;
+}
+
+TEST_CASE("jaro: matches reach exactly to the window edge") {
+    CHECK(window_edge_holds<std::uint8_t>());
+    CHECK(window_edge_holds<std::uint16_t>());
+    CHECK(window_edge_holds<std::uint64_t>());
+}
+
 TEST_CASE("jaro: the 64- and 65-symbol byte queries take different cores and agree") {
     std::mt19937_64 rng(41);
     const auto alphabet = native_test::spread_alphabet<std::uint8_t>(3);
