@@ -1,4 +1,4 @@
-// Match words of a query of 1 to 64 symbols: bit i of a symbol's word is set where query[i] holds it.
+// Match words of a query of 1 to 64 symbols: bit i of a symbol's word is set where query[i] is it.
 #pragma once
 
 #include <array>

@@ -27,7 +27,8 @@ template <class T> double plain_jaro(const std::vector<T> &a, const std::vector<
     std::vector<std::size_t> matched_b;
     for (std::size_t i = 0; i < m; ++i) {
         for (std::size_t j = 0; j < n; ++j) {
-            if (!used[j] && a[i] == b[j] && std::labs(static_cast<long>(i) - static_cast<long>(j)) <= window) {
+            const long distance = std::labs(static_cast<long>(i) - static_cast<long>(j));
+            if (!used[j] && a[i] == b[j] && distance <= window) {
                 used[j] = true;
                 from_a.push_back(a[i]);
                 break;
@@ -81,11 +82,12 @@ template <class T> bool jaro_agrees_at_width(std::uint64_t seed) {
     bool agrees = true;
     native_test::for_each_symbol_pair<T>(seed, [&](const auto &a, const auto &b) {
         const double expected = plain_jaro(a, b);
-        agrees = agrees && jaro_similarity_flags(a.data(), a.size(), b.data(), b.size()) == expected;
+        const std::size_t m = a.size(), n = b.size();
+        agrees = agrees && jaro_similarity_flags(a.data(), m, b.data(), n) == expected;
         if constexpr (sizeof(T) == 1) {
-            if (a.size() <= 64 && b.size() <= 64)
-                agrees = agrees && jaro_bit_parallel(a.data(), a.size(), b.data(), b.size()) == expected;
-            agrees = agrees && jaro_bytes(a.data(), a.size(), b.data(), b.size()) == expected;
+            if (m <= 64 && n <= 64)
+                agrees = agrees && jaro_bit_parallel(a.data(), m, b.data(), n) == expected;
+            agrees = agrees && jaro_bytes(a.data(), m, b.data(), n) == expected;
         }
         // A low threshold so that the prefix rule runs on most pairs.
         for (const std::uint64_t cap : {0, 4, 1000}) {
@@ -164,8 +166,10 @@ template <class T> bool window_edge_holds() {
             const std::size_t longest = std::max(m, n);
             const std::size_t window = longest < 4 ? 0 : longest / 2 - 1;
             for (std::size_t i = 0; i < m; i += 1 + m / 7) {
-                for (const std::size_t j : {i - window - 1, i - window, i + window, i + window + 1}) {
-                    if (j >= n)  // also catches the wrapped i - window - 1
+                const std::size_t outside = window + 1;
+                const std::size_t edges[] = {i - outside, i - window, i + window, i + outside};
+                for (const std::size_t j : edges) {
+                    if (j >= n) // also skips a wrapped i - window - 1
                         continue;
                     std::vector<T> q(m, alphabet[0]), t(n, alphabet[1]);
                     q[i] = t[j] = alphabet[2];
