@@ -99,8 +99,9 @@ void jaro_multi_target_block(const JaroMatchTable &table, const std::uint8_t *qu
             Vec found = Ops::zero();
             for (int k = 0; k < W; ++k) {
                 const Vec base = Ops::broadcast(64 * static_cast<std::uint64_t>(k));
-                // Word-local window [begin, end), each clamped to 0..64; shifts of 64 give 0.
-                const Vec begin = Ops::min_small(Ops::sub_sat_small(lo, base), word_bits);
+                // Word-local window [begin, end): begin 64 or more shifts every bit out, end is
+                // clamped to 0..64 so that 64 - end counts the bits above it.
+                const Vec begin = Ops::sub_sat_small(lo, base);
                 const Vec end = Ops::min_small(Ops::sub_sat_small(hi, base), word_bits);
                 const Vec in_window = Ops::and_(Ops::shl_lanes(all, begin),
                                                 Ops::shr_lanes(all, Ops::sub(word_bits, end)));

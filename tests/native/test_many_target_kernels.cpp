@@ -149,6 +149,18 @@ struct Gen {
         return s;
     }
 
+    // With the 16-letter alphabet each 64-byte word of the query draws on its own four
+    // letters, so most symbols miss whole words: the addition carry then has to ripple
+    // through an all-ones word.
+    Bytes query(std::size_t length, const Bytes &alphabet) {
+        if (alphabet.size() != 16)
+            return random(length, alphabet);
+        Bytes s(length);
+        for (std::size_t i = 0; i < length; ++i)
+            s[i] = alphabet[(i / 64) * 4 + below(4)];
+        return s;
+    }
+
     // A few substitutions, insertions, deletions and adjacent swaps of `base`.
     Bytes mutate(Bytes s, const Bytes &alphabet, int edits, std::size_t max_length) {
         for (int e = 0; e < edits; ++e) {
@@ -189,6 +201,7 @@ const std::vector<Bytes> alphabets = {
     {'a', 'b'},
     {'a', 'b', 'c', 'd'},
     {0, 1, 2, 0x7f, 0x80, 0xff}, // byte 0 is an ordinary symbol
+    {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P'},
 };
 
 constexpr std::size_t target_counts[] = {1, 2, 3, 5, 7};
@@ -243,7 +256,7 @@ void check_distance_kernel(const char *what, DistanceKernel (*pick)(const ManyTa
         for (const Bytes &alphabet : alphabets)
             for (std::size_t query_length : query_lengths)
                 for (std::size_t count : target_counts) {
-                    const Bytes query = gen.random(query_length, alphabet);
+                    const Bytes query = gen.query(query_length, alphabet);
                     const auto targets = gen.targets(query, count, alphabet, max_target_length);
                     const TargetArrays arrays(targets);
                     std::vector<std::uint64_t> want(count);
@@ -322,7 +335,7 @@ TEST_CASE("indel kernel equals query + target - 2 * LCS") {
         for (const Bytes &alphabet : alphabets)
             for (std::size_t query_length : short_query_lengths)
                 for (std::size_t count : target_counts) {
-                    const Bytes query = gen.random(query_length, alphabet);
+                    const Bytes query = gen.query(query_length, alphabet);
                     const auto targets = gen.targets(query, count, alphabet, 300);
                     const TargetArrays arrays(targets);
                     std::vector<std::int64_t> out(count + 1, untouched);
@@ -356,7 +369,7 @@ TEST_CASE("jaro and jaro-winkler kernels equal the reference bit for bit, alone 
             for (std::size_t query_length : jaro_query_lengths)
                 for (std::size_t count : target_counts)
                     for (std::size_t max_target : {std::size_t{64}, std::size_t{256}}) {
-                        const Bytes query = gen.random(query_length, alphabet);
+                        const Bytes query = gen.query(query_length, alphabet);
                         const auto targets = gen.targets(query, count, alphabet, max_target);
                         const TargetArrays arrays(targets);
                         std::vector<double> out(count + 1, -7.0);
