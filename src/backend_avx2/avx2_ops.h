@@ -56,8 +56,12 @@ struct Avx2Ops {
     TARNWICK_LANE_OP Vec shl1(Vec a) { return add(a, a); }
     TARNWICK_LANE_OP Vec shr1(Vec a) { return _mm256_srli_epi64(a, 1); }
     TARNWICK_LANE_OP Vec shr63(Vec a) { return _mm256_srli_epi64(a, 63); }
-    // Logical right shift of every lane by one count below 64.
-    TARNWICK_LANE_OP Vec shr(Vec a, int count) { return _mm256_srli_epi64(a, count); }
+    // Logical right shift of every lane by one count below 64, prepared once by shift_count.
+    using Count = __m128i;
+    TARNWICK_LANE_OP Count shift_count(std::uint64_t count) {
+        return _mm_cvtsi64_si128(static_cast<long long>(count));
+    }
+    TARNWICK_LANE_OP Vec shr(Vec a, Count count) { return _mm256_srl_epi64(a, count); }
     // Per-lane shift counts; a count of 64 or more gives 0.
     TARNWICK_LANE_OP Vec shl_lanes(Vec a, Vec counts) { return _mm256_sllv_epi64(a, counts); }
     TARNWICK_LANE_OP Vec shr_lanes(Vec a, Vec counts) { return _mm256_srlv_epi64(a, counts); }

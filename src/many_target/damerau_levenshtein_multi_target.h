@@ -15,7 +15,7 @@ void damerau_levenshtein_groups(const std::uint64_t *table, std::uint64_t query_
                                 const std::uint64_t *target_lengths, std::uint64_t count,
                                 const std::uint64_t *cutoffs, std::int64_t *out) {
     using Vec = typename Ops::Vec;
-    const int high = query_length == 0 ? 63 : static_cast<int>(query_length - 1);
+    const auto high = Ops::shift_count(query_length == 0 ? 63 : query_length - 1);
     const Vec initial_vp = Ops::broadcast(low_bits(query_length));
     const Vec one = Ops::broadcast(1);
 

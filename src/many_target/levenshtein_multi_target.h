@@ -31,7 +31,7 @@ void levenshtein_groups(const std::uint64_t *table, std::uint64_t query_length,
                         const std::uint64_t *cutoffs, std::int64_t *out) {
     using Vec = typename Ops::Vec;
     const std::uint64_t last_positions = query_length - 64 * (W - 1); // 0 only for an empty query
-    const int high = last_positions == 0 ? 63 : static_cast<int>(last_positions - 1);
+    const auto high = Ops::shift_count(last_positions == 0 ? 63 : last_positions - 1);
     const Vec last_vp = Ops::broadcast(low_bits(last_positions));
     const Vec one = Ops::broadcast(1);
     const Vec all = Ops::ones();
@@ -58,11 +58,10 @@ void levenshtein_groups(const std::uint64_t *table, std::uint64_t query_length,
         Vec bound = Ops::load(lane_bound);
         Vec finished = Ops::zero();
 
-        for (std::uint64_t j = 0; j < group.longest; ++j) {
-            Vec active = Ops::cmpgt_u(length, Ops::broadcast(j));
+        // One column for all four lanes; true when every lane is finished or exhausted.
+        auto column = [&](std::uint64_t j, Vec active, Vec symbols) {
             if constexpr (WithCutoffs)
                 active = Ops::andnot(finished, active);
-            const Vec symbols = column_symbols<Ops>(group, j, 0);
 
             // Carries between words: the addition's (as a lane mask), then HP's and HN's top bits.
             Vec add_carry = Ops::zero();
@@ -103,10 +102,20 @@ void levenshtein_groups(const std::uint64_t *table, std::uint64_t query_length,
                 bound = Ops::sub(bound, one);
                 const Vec going_on =
                     Ops::andnot(finished, Ops::cmpgt_u(length, Ops::broadcast(j + 1)));
-                if (Ops::all_zero(going_on))
-                    break;
+                return Ops::all_zero(going_on);
             }
-        }
+            return false;
+        };
+
+        // Below the shortest length every lane is active; past it, lanes drop out one by one
+        // and are fed byte 0 without touching their score.
+        std::uint64_t j = 0;
+        bool stopped = false;
+        for (; j < group.shortest && !stopped; ++j)
+            stopped = column(j, all, inner_column_symbols<Ops>(group, j));
+        for (; j < group.longest && !stopped; ++j)
+            stopped = column(j, Ops::cmpgt_u(length, Ops::broadcast(j)),
+                             column_symbols<Ops>(group, j, 0));
 
         Vec result = score;
         if constexpr (WithCutoffs)
