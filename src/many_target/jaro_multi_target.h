@@ -23,7 +23,9 @@ inline void build_jaro_match_table(const std::uint8_t *query, std::uint64_t quer
 }
 
 // Number of 64-bit words that hold n positions (1 for n = 0).
-inline int jaro_length_class(std::uint64_t n) { return n <= 64 ? 1 : static_cast<int>((n + 63) / 64); }
+inline int jaro_length_class(std::uint64_t n) {
+    return n <= 64 ? 1 : static_cast<int>((n + 63) / 64);
+}
 
 // ((c / m + c / n) + (c - t) / c) / 3 from the matched positions, or the empty-input values.
 template <int W, int T>
@@ -112,7 +114,8 @@ void jaro_multi_target_block(const JaroMatchTable &table, const std::uint8_t *qu
                 used[k] = Ops::or_(used[k], Ops::andnot(found, lowest));
                 found = Ops::or_not(found, Ops::cmpeq(candidate, Ops::zero()));
             }
-            matched[tw] = Ops::or_(matched[tw], Ops::and_(found, Ops::broadcast(std::uint64_t{1} << bit)));
+            const Vec target_bit = Ops::broadcast(std::uint64_t{1} << bit);
+            matched[tw] = Ops::or_(matched[tw], Ops::and_(found, target_bit));
         }
     }
 

@@ -343,7 +343,8 @@ TEST_CASE("indel kernel equals query + target - 2 * LCS") {
                                                     arrays.data.data(), arrays.lengths.data(),
                                                     count, out.data());
                     for (std::size_t i = 0; i < count; ++i) {
-                        const auto want = static_cast<std::int64_t>(indel_reference(query, targets[i]));
+                        const auto want =
+                            static_cast<std::int64_t>(indel_reference(query, targets[i]));
                         if (out[i] != want)
                             report(isa.name, "indel", query_length, targets[i], double(out[i]),
                                    double(want));
@@ -411,7 +412,8 @@ TEST_CASE("jaro and jaro-winkler kernels equal the reference bit for bit, alone 
 
 TEST_CASE("jaro fixed points: MARTHA/MARHTA, swapped pairs, empty sides, 256 equal bytes") {
     for (const Isa &isa : supported_isas()) {
-        const Bytes martha = {'M', 'A', 'R', 'T', 'H', 'A'}, marhta = {'M', 'A', 'R', 'H', 'T', 'A'};
+        const Bytes martha = {'M', 'A', 'R', 'T', 'H', 'A'};
+        const Bytes marhta = {'M', 'A', 'R', 'H', 'T', 'A'};
         const Bytes ab = {'a', 'b'}, ba = {'b', 'a'}, empty, zeros(256, 0);
         const std::uint8_t *data[] = {marhta.data(), ba.data(), empty.data(), zeros.data()};
         const std::uint64_t lengths[] = {6, 2, 0, 256};
