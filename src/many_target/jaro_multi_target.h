@@ -46,9 +46,10 @@ inline double jaro_from_matches(const std::uint8_t *query, std::uint64_t query_l
     int qk = 0, tk = 0;
     std::uint64_t qbits = used[0], tbits = matched[0];
     for (std::uint64_t pair = 0; pair < c; ++pair) {
-        while (qbits == 0)
+        // c bits are set in each set of words, so the cursors never run past the last word.
+        while (qbits == 0 && qk + 1 < W)
             qbits = used[++qk];
-        while (tbits == 0)
+        while (tbits == 0 && tk + 1 < T)
             tbits = matched[++tk];
         const std::uint64_t i = 64 * static_cast<std::uint64_t>(qk) + __builtin_ctzll(qbits);
         const std::uint64_t j = 64 * static_cast<std::uint64_t>(tk) + __builtin_ctzll(tbits);
