@@ -10,6 +10,7 @@ constexpr bool accept_avx512 = false;
 NB_MODULE(_avx10_256, m) {
     using namespace tarnwick;
     const Backend backend{BackendId::Avx10_256,
-                          backend_supported(BackendId::Avx10_256, cpu_features(), accept_avx512)};
+                          backend_supported(BackendId::Avx10_256, cpu_features(), accept_avx512),
+                          &avx10_256_many_target_kernels()};
     define_module(m, "x86 AVX10.1 256-bit alignment backend.", backend);
 }

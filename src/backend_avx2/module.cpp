@@ -4,6 +4,7 @@
 NB_MODULE(_avx2, m) {
     using namespace tarnwick;
     const Backend backend{BackendId::Avx2,
-                          backend_supported(BackendId::Avx2, cpu_features(), false)};
+                          backend_supported(BackendId::Avx2, cpu_features(), false),
+                          &avx2_many_target_kernels()};
     define_module(m, "x86 AVX2 alignment backend.", backend);
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "cpu/cpu_features.h"
+#include "many_target/kernel_table.h"
 
 namespace tarnwick {
 
@@ -10,6 +11,8 @@ enum class BackendId { Avx2, Avx10_256, Swar };
 struct Backend {
     BackendId id;
     bool available;  // the guard's verdict, fixed when the module loads
+    // Four-targets-per-vector metric kernels of the backend's instruction set; null for _swar.
+    const ManyTargetKernels *many_target = nullptr;
 };
 
 // Whether this processor runs the backend; `accept_avx512` relaxes the AVX10.1/256

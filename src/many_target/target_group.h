@@ -1,0 +1,70 @@
+// The target group: four consecutive targets, one per 64-bit lane, the unit of work of every
+// many-target kernel.
+#pragma once
+
+#include <cstdint>
+
+#ifndef TARNWICK_ISA
+#error "define TARNWICK_ISA (the per-instruction-set namespace) before including kernel headers"
+#endif
+
+namespace tarnwick::TARNWICK_ISA::levenshtein_simd {
+
+// Lanes past the last target hold a null pointer and length 0; they run along with the others
+// but nothing is reported for them.
+struct TargetGroup {
+    const std::uint8_t *data[4];
+    alignas(32) std::uint64_t lengths[4];
+    std::uint64_t lanes; // lanes that hold a target, 1 to 4
+    std::uint64_t longest;
+    std::uint64_t shortest; // over all four lanes: below it every lane is inside its target
+};
+
+// Fills `group` from targets start, start + 1, ... (at most four, at most count - start).
+inline void load_target_group(const std::uint8_t *const *target_data,
+                              const std::uint64_t *target_lengths, std::uint64_t count,
+                              std::uint64_t start, TargetGroup &group) {
+    const std::uint64_t left = count - start;
+    group.lanes = left < 4 ? left : 4;
+    group.longest = 0;
+    group.shortest = ~std::uint64_t{0};
+    for (std::uint64_t k = 0; k < 4; ++k) {
+        const bool holds = k < group.lanes;
+        group.data[k] = holds ? target_data[start + k] : nullptr;
+        group.lengths[k] = holds ? target_lengths[start + k] : 0;
+        if (group.lengths[k] > group.longest)
+            group.longest = group.lengths[k];
+        if (group.lengths[k] < group.shortest)
+            group.shortest = group.lengths[k];
+    }
+}
+
+// The symbols of column j: target_k[j] in a lane whose target is longer than j, else `fill`.
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vec column_symbols(const TargetGroup &group,
+                                                               std::uint64_t j,
+                                                               std::uint64_t fill) {
+    const std::uint64_t s0 = j < group.lengths[0] ? group.data[0][j] : fill;
+    const std::uint64_t s1 = j < group.lengths[1] ? group.data[1][j] : fill;
+    const std::uint64_t s2 = j < group.lengths[2] ? group.data[2][j] : fill;
+    const std::uint64_t s3 = j < group.lengths[3] ? group.data[3][j] : fill;
+    return Ops::set(s0, s1, s2, s3);
+}
+
+// The symbols of a column below the group's shortest length, where every lane has one.
+template <class Ops>
+[[gnu::always_inline]] inline typename Ops::Vec inner_column_symbols(const TargetGroup &group,
+                                                                     std::uint64_t j) {
+    return Ops::set(group.data[0][j], group.data[1][j], group.data[2][j], group.data[3][j]);
+}
+
+// Per-lane bound of the cutoff test: cutoff + length - 1 for a target, cutoff for an empty one,
+// saturating so that a bound near 2^64 stays a bound no distance reaches.
+inline std::uint64_t initial_cutoff_bound(std::uint64_t cutoff, std::uint64_t length) {
+    if (length == 0)
+        return cutoff;
+    const std::uint64_t bound = cutoff + (length - 1);
+    return bound < cutoff ? ~std::uint64_t{0} : bound;
+}
+
+} // namespace tarnwick::TARNWICK_ISA::levenshtein_simd
