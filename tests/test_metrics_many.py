@@ -36,7 +36,8 @@ def query_and_targets(draw, equal_length):
     targets = []
     for _ in range(count):
         n = m if equal_length else draw(lengths)
-        targets.append(build(draw(kinds), draw(st.lists(st.integers(0, 3), min_size=n, max_size=n))))
+        symbols = draw(st.lists(st.integers(0, 3), min_size=n, max_size=n))
+        targets.append(build(draw(kinds), symbols))
     return query, targets
 
 
@@ -167,7 +168,8 @@ def test_query_iterable_once_serves_every_target(backend):
     targets = [[1, 2], [2, 1], [1]]
     expected = backend.indel_scores([1, 2], targets).tolist()
     assert backend.indel_scores(iter([1, 2]), targets).tolist() == expected
-    assert backend.hamming_normalized_scores((x for x in [1, 2]), targets[:2]).tolist() == [1.0, 0.0]
+    normalized = backend.hamming_normalized_scores((x for x in [1, 2]), targets[:2])
+    assert normalized.tolist() == [1.0, 0.0]
 
 
 MUTATION_SCRIPT = textwrap.dedent(

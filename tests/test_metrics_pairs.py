@@ -237,3 +237,22 @@ def test_long_strings_with_shared_affixes_and_cutoffs(backend, m):
         for cutoff in (0, d - 1, d, d + 1):
             assert backend.levenshtein_score(q, t, cutoff) == ref.levenshtein(q, t, cutoff)
         assert backend.indel_score(q, t) == ref.indel(q, t)
+
+
+@pytest.mark.parametrize("distinct", [255, 256, 300])
+def test_wide_queries_with_many_distinct_symbols(backend, distinct):
+    # Up to 255 distinct query symbols are recoded to bytes; more take the wide table.
+    import random
+
+    rng = random.Random(distinct)
+    symbols = [chr(0x100 + i) for i in range(distinct)]
+    q = "".join(symbols)
+    edited = list(q)
+    for _ in range(20):
+        edited[rng.randrange(len(edited))] = rng.choice(symbols + ["z", "\u4e00"])
+    del edited[rng.randrange(len(edited))]
+    items = (list(range(distinct)), [ord(c) - 0x100 for c in edited])
+    for query, target in [(q, "".join(edited)), items]:
+        assert backend.levenshtein_score(query, target) == ref.levenshtein(query, target)
+        assert backend.levenshtein_score(query, target, 10) == ref.levenshtein(query, target, 10)
+        assert backend.indel_score(query, target) == ref.indel(query, target)

@@ -9,7 +9,8 @@
 
 namespace tarnwick {
 
-template <class T> using NumpyResultArray = nanobind::ndarray<nanobind::numpy, T, nanobind::shape<-1>>;
+template <class T>
+using NumpyResultArray = nanobind::ndarray<nanobind::numpy, T, nanobind::shape<-1>>;
 
 // The vector moves to the heap and a capsule owns it; the array is built over its buffer.
 NumpyResultArray<std::int64_t> vector_to_ndarray(std::vector<std::int64_t> &&values);

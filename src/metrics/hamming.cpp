@@ -58,7 +58,8 @@ std::vector<std::int64_t> hamming_scores_bytes(PyObject *query, const SequenceVi
     std::vector<std::int64_t> out(count, 0);
     if (q.size != 0)
         for (std::size_t i = 0; i < count; ++i)
-            out[i] = static_cast<std::int64_t>(hamming_mismatch_count(q.data, views[i].data, q.size));
+            out[i] = static_cast<std::int64_t>(
+                hamming_mismatch_count(q.data, views[i].data, q.size));
     return out;
 }
 

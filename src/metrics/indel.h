@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "metrics/alphabet_remap.h"
 #include "metrics/pattern_match_table.h"
 
 namespace tarnwick {
@@ -70,9 +71,14 @@ std::uint64_t indel_distance(const T *query, std::size_t m, const T *target, std
         return qm + tn;
     const T *q = query + affix.prefix;
     const T *t = target + affix.prefix;
-    if constexpr (sizeof(T) == 1)
+    if constexpr (sizeof(T) == 1) {
         if (qm <= 64)
             return indel_single_word(q, qm, t, tn);
+    } else {
+        ByteRecoding codes;
+        if (codes.assign(q, qm, t, tn))
+            return indel_distance(codes.query(), qm, codes.target(), tn);
+    }
     return qm + tn - 2 * bit_parallel_lcs_length(q, qm, t, tn);
 }
 

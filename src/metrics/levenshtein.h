@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "metrics/alphabet_remap.h"
 #include "metrics/pattern_match_table.h"
 
 namespace tarnwick {
@@ -102,13 +103,18 @@ std::uint64_t levenshtein_distance(const T *query, std::size_t m, const T *targe
     const T *t = target + affix.prefix;
     const std::size_t qm = m - trim, tn = n - trim;
     std::uint64_t d;
-    if (qm == 0 || tn == 0)
+    if (qm == 0 || tn == 0) {
         d = qm + tn;
-    else if constexpr (sizeof(T) == 1)
+    } else if constexpr (sizeof(T) == 1) {
         d = qm <= 64 ? levenshtein_single_word(q, qm, t, tn, cutoff)
                      : levenshtein_multi_word(PatternMatchTable<T>(q, qm), qm, t, tn, cutoff);
-    else
-        d = levenshtein_multi_word(PatternMatchTable<T>(q, qm), qm, t, tn, cutoff);
+    } else {
+        ByteRecoding codes;
+        if (codes.assign(q, qm, t, tn))
+            d = levenshtein_distance(codes.query(), qm, codes.target(), tn, cutoff);
+        else
+            d = levenshtein_multi_word(PatternMatchTable<T>(q, qm), qm, t, tn, cutoff);
+    }
     if (cutoff >= 0 && d > static_cast<std::uint64_t>(cutoff))
         return static_cast<std::uint64_t>(cutoff) + 1;
     return d;

@@ -36,7 +36,9 @@ unsigned metric_width(std::uint64_t total, std::uint64_t largest = 0, bool token
     return select_kernel_width(1, -1, -1, -1, total, largest, token_test, 0).width;
 }
 
-template <class T> std::vector<T> tokens_of(const TokenVector &v) { return *std::get_if<std::vector<T>>(&v); }
+template <class T> std::vector<T> tokens_of(const TokenVector &v) {
+    return *std::get_if<std::vector<T>>(&v);
+}
 
 } // namespace
 
@@ -69,7 +71,8 @@ TEST_CASE("kernel width: requested widths and overflow") {
     for (std::uint32_t w : {7u, 12u, 128u})
         CHECK(error_of([&] { select_kernel_width(1, -1, -1, -1, 1, 0, false, w); }) ==
               "ValueError: width must be None, 0, 8, 16, 32, or 64");
-    const char *overflow = "OverflowError: alignment score bound exceeds the 64-bit kernel capacity";
+    const char *overflow =
+        "OverflowError: alignment score bound exceeds the 64-bit kernel capacity";
     CHECK(error_of([] { select_kernel_width(INT64_MIN, 0, 0, 0, 1, 0, false, 0); }) == overflow);
     CHECK(error_of([] { select_kernel_width(INT64_MIN, 0, 0, 0, 2, 0, false, 0); }) == overflow);
     CHECK(select_kernel_width(std::int64_t{1} << 62, 0, 0, 0, 1, 0, false, 0).width == 64);
