@@ -117,7 +117,7 @@ def hamming_targets(distances, length):
     return [b"b" * d + b"a" * (length - d) for d in distances]
 
 
-# Distances or similarities given by the spec-like examples, and the heap order they keep.
+# Distances that give chosen scores, with ties and NaN-free heaps, and the order the heap keeps.
 TOP_K_ORDER = [
     ("hamming_top_k", [5, 3, 8, 1, 4], 8, 3, [4, 3, 1]),
     ("hamming_normalized_top_k", [2, 3, 1, 0, 4], 4, 3, [0, 2, 3]),
