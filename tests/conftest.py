@@ -8,14 +8,21 @@ import os
 import pytest
 from hypothesis import HealthCheck, settings
 
+# The backend fixture only hands out an imported module, so reusing it across examples is safe.
+_HEALTH = [HealthCheck.too_slow, HealthCheck.function_scoped_fixture]
 settings.register_profile(
     "ci",
     derandomize=True,
     deadline=None,
     max_examples=200,
-    suppress_health_check=[HealthCheck.too_slow],
+    suppress_health_check=_HEALTH,
 )
-settings.register_profile("dev", deadline=None, max_examples=100)
+settings.register_profile(
+    "dev",
+    deadline=None,
+    max_examples=100,
+    suppress_health_check=[HealthCheck.function_scoped_fixture],
+)
 settings.load_profile(os.environ.get("HYPOTHESIS_PROFILE", "ci" if os.environ.get("CI") else "dev"))
 
 from tarnwick import _cpu  # noqa: E402

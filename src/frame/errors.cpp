@@ -1,6 +1,8 @@
 // Python exception raisers shared by every entry function.
 #include "frame/errors.h"
 
+#include <cstdarg>
+
 #include <nanobind/nanobind.h>
 
 namespace nb = nanobind;
@@ -15,6 +17,13 @@ namespace {
 } // namespace
 
 void raise_value_error(const char *message) { raise_with(PyExc_ValueError, message); }
+void raise_value_error_format(const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    PyErr_FormatV(PyExc_ValueError, format, args);
+    va_end(args);
+    throw nb::python_error();
+}
 void raise_overflow_error(const char *message) { raise_with(PyExc_OverflowError, message); }
 void raise_type_error(const char *message) { raise_with(PyExc_TypeError, message); }
 void raise_runtime_error(const char *message) { raise_with(PyExc_RuntimeError, message); }

@@ -4,6 +4,8 @@
 namespace tarnwick {
 
 [[noreturn]] void raise_value_error(const char *message);
+// printf-style text in PyErr_Format's dialect (%zu, %d, %s).
+[[noreturn]] void raise_value_error_format(const char *format, ...);
 [[noreturn]] void raise_overflow_error(const char *message);
 [[noreturn]] void raise_type_error(const char *message);
 [[noreturn]] void raise_runtime_error(const char *message);

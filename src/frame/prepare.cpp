@@ -1,0 +1,189 @@
+// Generic token encoder: bytes and str copied from their storage, items interned to ids.
+#include "frame/prepare.h"
+
+#include <algorithm>
+
+#include "frame/errors.h"
+#include "frame/kernel_width.h"
+
+namespace nb = nanobind;
+
+namespace tarnwick {
+
+namespace {
+
+template <class T> std::uint64_t largest(const std::vector<T> &tokens) {
+    T best = 0;
+    for (T v : tokens)
+        best = v > best ? v : best;
+    return best;
+}
+
+template <class From, class To> std::vector<To> widen(const std::vector<From> &tokens) {
+    return std::vector<To>(tokens.begin(), tokens.end());
+}
+
+} // namespace
+
+std::size_t token_count(const TokenVector &tokens) {
+    return std::visit([](const auto &v) { return v.size(); }, tokens);
+}
+
+CodeUnits unicode_code_units(PyObject *text) {
+    if (PyUnicode_READY(text) != 0)
+        throw nb::python_error();
+    const std::size_t n = static_cast<std::size_t>(PyUnicode_GET_LENGTH(text));
+    const void *data = PyUnicode_DATA(text);
+    switch (PyUnicode_KIND(text)) {
+    case PyUnicode_1BYTE_KIND: {
+        const auto *p = static_cast<const std::uint8_t *>(data);
+        std::vector<std::uint8_t> v(p, p + n);
+        const std::uint64_t top = largest(v);
+        return {std::move(v), top};
+    }
+    case PyUnicode_2BYTE_KIND: {
+        const auto *p = static_cast<const std::uint16_t *>(data);
+        std::vector<std::uint16_t> v(p, p + n);
+        const std::uint64_t top = largest(v);
+        return {std::move(v), top};
+    }
+    case PyUnicode_4BYTE_KIND: {
+        const auto *p = static_cast<const std::uint32_t *>(data);
+        std::vector<std::uint32_t> v(p, p + n);
+        const std::uint64_t top = largest(v);
+        return {std::move(v), top};
+    }
+    default:
+        raise_type_error("unsupported Python Unicode storage kind");
+    }
+}
+
+std::vector<nb::object> sequence_items(nb::handle object, const char *name) {
+    const char *message = name[0] == 'q'
+                              ? "query must be bytes, str, or a sequence of immutable hashable "
+                                "objects"
+                              : "target must be bytes, str, or a sequence of immutable hashable "
+                                "objects";
+    PyObject *sequence = PySequence_Fast(object.ptr(), message);
+    if (!sequence)
+        throw nb::python_error();
+    nb::object hold = nb::steal(sequence);
+    const Py_ssize_t n = PySequence_Fast_GET_SIZE(sequence);
+    PyObject **elements = PySequence_Fast_ITEMS(sequence);
+    std::vector<nb::object> items;
+    items.reserve(static_cast<std::size_t>(n));
+    for (Py_ssize_t i = 0; i < n; ++i)
+        items.push_back(nb::borrow(elements[i]));
+    return items;
+}
+
+std::vector<std::uint64_t> intern_objects(const std::vector<nb::object> &items,
+                                          PyObject *dictionary, std::uint64_t &counter) {
+    std::vector<std::uint64_t> ids;
+    ids.reserve(items.size());
+    for (const nb::object &item : items) {
+        PyObject *found = PyDict_GetItemWithError(dictionary, item.ptr());
+        if (found) {
+            ids.push_back(PyLong_AsUnsignedLongLong(found));
+            continue;
+        }
+        if (PyErr_Occurred())
+            throw nb::python_error();
+        if (counter == UINT64_MAX)
+            raise_overflow_error("too many unique objects to serialize into 64-bit tokens");
+        ++counter;
+        PyObject *id = PyLong_FromUnsignedLongLong(counter);
+        if (!id)
+            throw nb::python_error();
+        const int status = PyDict_SetItem(dictionary, item.ptr(), id);
+        Py_DECREF(id);
+        if (status != 0)
+            throw nb::python_error();
+        ids.push_back(counter);
+    }
+    return ids;
+}
+
+TokenVector convert_token_width(const TokenVector &tokens, unsigned width) {
+    return std::visit(
+        [width](const auto &v) -> TokenVector {
+            switch (width) {
+            case 8:
+                return widen<typename std::decay_t<decltype(v)>::value_type, std::uint8_t>(v);
+            case 16:
+                return widen<typename std::decay_t<decltype(v)>::value_type, std::uint16_t>(v);
+            case 32:
+                return widen<typename std::decay_t<decltype(v)>::value_type, std::uint32_t>(v);
+            case 64:
+                return widen<typename std::decay_t<decltype(v)>::value_type, std::uint64_t>(v);
+            default:
+                raise_type_error("unsupported kernel bit width");
+            }
+        },
+        tokens);
+}
+
+namespace {
+
+// Moves the tokens when they already have the width, converts them otherwise.
+TokenVector at_width(TokenVector &&tokens, unsigned width) {
+    if ((8u << tokens.index()) == width)
+        return std::move(tokens);
+    return convert_token_width(tokens, width);
+}
+
+} // namespace
+
+PreparedPair prepare_pair(nb::handle query, nb::handle target, std::int64_t match,
+                          std::int64_t mismatch, std::int64_t gap_open, std::int64_t gap_extend,
+                          std::uint32_t width) {
+    PyObject *q = query.ptr();
+    PyObject *t = target.ptr();
+    const bool q_bytes = PyBytes_Check(q), t_bytes = PyBytes_Check(t);
+    const bool q_str = PyUnicode_Check(q), t_str = PyUnicode_Check(t);
+    if ((q_bytes && t_str) || (q_str && t_bytes))
+        raise_type_error("bytes and str inputs cannot be aligned directly against each other");
+
+    PreparedPair pair;
+    if (q_bytes && t_bytes) {
+        pair.kind = InputKind::Bytes;
+        const auto *qp = reinterpret_cast<const std::uint8_t *>(PyBytes_AS_STRING(q));
+        const auto *tp = reinterpret_cast<const std::uint8_t *>(PyBytes_AS_STRING(t));
+        std::vector<std::uint8_t> qv(qp, qp + PyBytes_GET_SIZE(q));
+        std::vector<std::uint8_t> tv(tp, tp + PyBytes_GET_SIZE(t));
+        pair.max_token = std::max(largest(qv), largest(tv));
+        pair.query_tokens = std::move(qv);
+        pair.target_tokens = std::move(tv);
+    } else if (q_str && t_str) {
+        pair.kind = InputKind::Str;
+        CodeUnits qu = unicode_code_units(q);
+        CodeUnits tu = unicode_code_units(t);
+        pair.max_token = std::max(qu.max_token, tu.max_token);
+        pair.query_tokens = std::move(qu.tokens);
+        pair.target_tokens = std::move(tu.tokens);
+    } else {
+        pair.kind = InputKind::Items;
+        pair.query_objects = sequence_items(query, "query");
+        pair.target_objects = sequence_items(target, "target");
+        PyObject *dictionary = PyDict_New();
+        if (!dictionary)
+            throw nb::python_error();
+        nb::object hold = nb::steal(dictionary);
+        std::uint64_t counter = 0;
+        pair.query_tokens = intern_objects(pair.query_objects, dictionary, counter);
+        pair.target_tokens = intern_objects(pair.target_objects, dictionary, counter);
+        pair.max_token = counter;
+    }
+
+    const std::size_t total = token_count(pair.query_tokens) + token_count(pair.target_tokens);
+    const KernelWidth chosen =
+        select_kernel_width(match, mismatch, gap_open, gap_extend, total, pair.max_token,
+                            pair.kind != InputKind::Bytes, width);
+    pair.width = chosen.width;
+    pair.score_bound = chosen.score_bound;
+    pair.query_tokens = at_width(std::move(pair.query_tokens), chosen.width);
+    pair.target_tokens = at_width(std::move(pair.target_tokens), chosen.width);
+    return pair;
+}
+
+} // namespace tarnwick

@@ -1,0 +1,85 @@
+// Generic token encoder: a query/target pair of bytes, str or item sequences as two token
+// vectors of one width, and the zero-copy byte views of bytes and one-byte str objects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <variant>
+#include <vector>
+
+#include <nanobind/nanobind.h>
+
+namespace tarnwick {
+
+enum class InputKind : std::uint8_t { Bytes = 0, Str = 1, Items = 2 };
+
+// Alternative i holds tokens of 8 << i bits.
+using TokenVector = std::variant<std::vector<std::uint8_t>, std::vector<std::uint16_t>,
+                                 std::vector<std::uint32_t>, std::vector<std::uint64_t>>;
+
+std::size_t token_count(const TokenVector &tokens);
+
+struct PreparedPair {
+    InputKind kind = InputKind::Bytes;
+    std::uint8_t width = 8;
+    std::uint64_t max_token = 0;
+    std::uint64_t score_bound = 0;
+    TokenVector query_tokens;
+    TokenVector target_tokens;
+    // Items only: the elements themselves, for rendering. Members are destroyed in reverse
+    // order, so the target's references go first, then the query's, then the tokens.
+    std::vector<nanobind::object> query_objects;
+    std::vector<nanobind::object> target_objects;
+};
+
+// Both sides at one width chosen by select_kernel_width from the four scores (which only
+// feed the score bound) and the requested width (0 = automatic).
+PreparedPair prepare_pair(nanobind::handle query, nanobind::handle target, std::int64_t match,
+                          std::int64_t mismatch, std::int64_t gap_open, std::int64_t gap_extend,
+                          std::uint32_t width);
+
+struct CodeUnits {
+    TokenVector tokens;
+    std::uint64_t max_token;
+};
+// Code points of one str at the width of its storage.
+CodeUnits unicode_code_units(PyObject *text);
+
+// The elements of an iterable as owning references; `name` ("query" or "target") starts the
+// error text of a non-iterable object.
+std::vector<nanobind::object> sequence_items(nanobind::handle object, const char *name);
+
+// One id per item from a dictionary shared by the query and the target: 1, 2, 3 ... in
+// first-seen order; `counter` holds the last id handed out.
+std::vector<std::uint64_t> intern_objects(const std::vector<nanobind::object> &items,
+                                          PyObject *dictionary, std::uint64_t &counter);
+
+TokenVector convert_token_width(const TokenVector &tokens, unsigned width);
+
+struct ByteView {
+    const std::uint8_t *data;
+    std::size_t size;
+};
+
+// 1 for bytes, 2 for str of one-byte storage, 0 otherwise.
+inline int byte_view_kind(PyObject *object) {
+    if (PyBytes_Check(object))
+        return 1;
+    if (PyUnicode_Check(object)) {
+        if (PyUnicode_READY(object) != 0)
+            throw nanobind::python_error();
+        return PyUnicode_KIND(object) == PyUnicode_1BYTE_KIND ? 2 : 0;
+    }
+    return 0;
+}
+
+// The object's own storage; `kind` is the nonzero value byte_view_kind gave for it.
+inline ByteView byte_view(PyObject *object, int kind) {
+    if (kind == 1)
+        return {reinterpret_cast<const std::uint8_t *>(PyBytes_AS_STRING(object)),
+                static_cast<std::size_t>(PyBytes_GET_SIZE(object))};
+    return {static_cast<const std::uint8_t *>(PyUnicode_DATA(object)),
+            static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))};
+}
+
+} // namespace tarnwick

@@ -1,0 +1,73 @@
+// Levenshtein pair functions and the per-target loop of its many-target forms.
+#include "frame/arguments.h"
+#include "metrics/levenshtein.h"
+#include "metrics/metric_entries.h"
+#include "metrics/metric_frame.h"
+#include "metrics/normalize.h"
+
+namespace nb = nanobind;
+
+namespace tarnwick {
+
+namespace {
+
+struct Levenshtein {
+    using Result = std::uint64_t;
+    template <class T>
+    static Result core(const T *q, std::size_t m, const T *t, std::size_t n,
+                       std::int64_t cutoff) {
+        return levenshtein_distance(q, m, t, n, cutoff);
+    }
+    [[noreturn]] static void raise_mismatched_token_widths() {
+        raise_runtime_error("levenshtein: mismatched token widths from preprocess");
+    }
+};
+
+} // namespace
+
+std::int64_t resolve_score_cutoff(nb::handle score_cutoff) {
+    if (score_cutoff.is_none())
+        return -1;
+    const std::int64_t cutoff = cast_int64(score_cutoff);
+    return cutoff < 0 ? -1 : cutoff;
+}
+
+std::uint64_t levenshtein_pair_distance(PyObject *query, PyObject *target, std::int64_t cutoff) {
+    return evaluate_pair<Levenshtein>(query, target, cutoff).value;
+}
+
+double levenshtein_pair_normalized(PyObject *query, PyObject *target, std::int64_t cutoff) {
+    const auto r = evaluate_pair<Levenshtein>(query, target, cutoff);
+    return normalize_by_max_length(r.value, r.query_length, r.target_length);
+}
+
+std::int64_t levenshtein_score(nb::handle query, nb::handle target, nb::handle score_cutoff) {
+    const std::int64_t cutoff = resolve_score_cutoff(score_cutoff);
+    return static_cast<std::int64_t>(levenshtein_pair_distance(query.ptr(), target.ptr(), cutoff));
+}
+
+double levenshtein_normalized_score(nb::handle query, nb::handle target,
+                                    nb::handle score_cutoff) {
+    const std::int64_t cutoff = resolve_score_cutoff(score_cutoff);
+    return levenshtein_pair_normalized(query.ptr(), target.ptr(), cutoff);
+}
+
+std::uint64_t levenshtein_byte_distance(const std::uint8_t *query, std::size_t m,
+                                        const std::uint8_t *target, std::size_t n,
+                                        std::int64_t cutoff) {
+    return levenshtein_distance(query, m, target, n, cutoff);
+}
+
+std::vector<std::int64_t> levenshtein_scores_per_target(PyObject *query,
+                                                        const SequenceView &targets,
+                                                        std::int64_t cutoff) {
+    return per_target_distances<Levenshtein>(query, targets, cutoff);
+}
+
+std::vector<double> levenshtein_normalized_scores_per_target(PyObject *query,
+                                                             const SequenceView &targets,
+                                                             std::int64_t cutoff) {
+    return per_target_normalized<Levenshtein>(query, targets, normalize_by_max_length, cutoff);
+}
+
+} // namespace tarnwick

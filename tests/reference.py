@@ -1,0 +1,150 @@
+"""Plain dynamic-programming references, written from the recurrences, for checking the
+native metrics. Inputs are Python objects as the native functions take them."""
+
+
+def symbols(query, target):
+    """Both sides as lists whose elements compare with == the way the native code matches
+    symbols: bytes and one-byte str by byte value, str by code point, anything else item by
+    item. Raises TypeError for bytes against a wider str."""
+    def byte_viewable(x):
+        return isinstance(x, bytes) or (isinstance(x, str) and all(ord(c) < 256 for c in x))
+
+    if byte_viewable(query) and byte_viewable(target):
+        def values(x):
+            return list(x) if isinstance(x, bytes) else [ord(c) for c in x]
+        return values(query), values(target)
+    if (isinstance(query, bytes) and isinstance(target, str)) or (
+        isinstance(query, str) and isinstance(target, bytes)
+    ):
+        raise TypeError("bytes and str inputs cannot be aligned directly against each other")
+    if isinstance(query, str) and isinstance(target, str):
+        return [ord(c) for c in query], [ord(c) for c in target]
+    return list(query), list(target)
+
+
+def levenshtein_distance(a, b):
+    prev = list(range(len(b) + 1))
+    for i in range(1, len(a) + 1):
+        cur = [i] + [0] * len(b)
+        for j in range(1, len(b) + 1):
+            cur[j] = min(prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] != b[j - 1]))
+        prev = cur
+    return prev[len(b)]
+
+
+def levenshtein(query, target, cutoff=None):
+    """Distance, capped at cutoff + 1 when it exceeds a non-negative cutoff; an empty side
+    gives the other side's length uncapped."""
+    a, b = symbols(query, target)
+    d = levenshtein_distance(a, b)
+    if not a or not b or cutoff is None or cutoff < 0:
+        return d
+    return d if d <= cutoff else cutoff + 1
+
+
+def normalize_by_max_length(d, m, n):
+    if m == 0 and n == 0:
+        return 1.0
+    ratio = d / max(m, n)
+    return 0.0 if ratio >= 1.0 else 1.0 - ratio
+
+
+def levenshtein_normalized(query, target, cutoff=None):
+    a, b = symbols(query, target)
+    return normalize_by_max_length(levenshtein(query, target, cutoff), len(a), len(b))
+
+
+def hamming(query, target):
+    a, b = symbols(query, target)
+    if len(a) != len(b):
+        raise ValueError(
+            f"Hamming requires equal-length inputs (query has length {len(a)}, "
+            f"target has length {len(b)})"
+        )
+    return sum(x != y for x, y in zip(a, b))
+
+
+def hamming_normalized(query, target):
+    d = hamming(query, target)
+    n = len(symbols(query, target)[0])
+    return 1.0 if n == 0 else 1.0 - d / n
+
+
+def lcs_length(a, b):
+    prev = [0] * (len(b) + 1)
+    for i in range(1, len(a) + 1):
+        cur = [0] * (len(b) + 1)
+        for j in range(1, len(b) + 1):
+            cur[j] = prev[j - 1] + 1 if a[i - 1] == b[j - 1] else max(prev[j], cur[j - 1])
+        prev = cur
+    return prev[len(b)]
+
+
+def indel(query, target):
+    a, b = symbols(query, target)
+    return len(a) + len(b) - 2 * lcs_length(a, b)
+
+
+def indel_normalized(query, target):
+    a, b = symbols(query, target)
+    total = len(a) + len(b)
+    return 1.0 if total == 0 else 1.0 - indel(query, target) / total
+
+
+def top_k_best_scores(scores, k, larger_is_better):
+    """The scores a correct top-k selection keeps, best first (the order is not the list's)."""
+    return sorted(scores, reverse=larger_is_better)[:k]
+
+
+def top_k_heap_order(scores, k, larger_is_better):
+    """Indices in the order of the selection heap: a binary heap with the worst kept entry
+    at the root, made by hole-to-leaf sifts and updated only by strictly better scores."""
+    n = len(scores)
+    if k == 0 or n == 0:
+        return []
+    if k >= n:
+        return list(range(n))
+
+    def worse(a, b):
+        return a[0] > b[0] if larger_is_better else a[0] < b[0]
+
+    h = [(scores[j], j) for j in range(k)]
+
+    def push_up(hole, top, value):
+        parent = (hole - 1) // 2
+        while hole > top and worse(h[parent], value):
+            h[hole] = h[parent]
+            hole = parent
+            parent = (hole - 1) // 2
+        h[hole] = value
+
+    def sift(hole, length, value):
+        top = child = hole
+        while child < (length - 1) // 2:
+            child = 2 * child + 2
+            if worse(h[child], h[child - 1]):
+                child -= 1
+            h[hole] = h[child]
+            hole = child
+        if length % 2 == 0 and child == (length - 2) // 2:
+            child = 2 * child + 2
+            h[hole] = h[child - 1]
+            hole = child - 1
+        push_up(hole, top, value)
+
+    if k >= 2:
+        for p in range((k - 2) // 2, -1, -1):
+            sift(p, k, h[p])
+    for i in range(k, n):
+        s = scores[i]
+        if not (s > h[0][0] if larger_is_better else s < h[0][0]):
+            continue
+        if k == 1:
+            h[0] = (s, i)
+            continue
+        v = h[k - 1]
+        h[k - 1] = h[0]
+        sift(0, k - 1, v)
+        h[k - 1] = (s, i)
+        push_up(k - 1, 0, h[k - 1])
+    return [j for _, j in h]
