@@ -18,8 +18,10 @@ install_package -Cbuild-dir="$BUILD_DIR" -Ccmake.build-type=RelWithDebInfo \
 ctest --test-dir "$BUILD_DIR" --output-on-failure
 relaxed=$(ls "$BUILD_DIR"/relaxed/_avx10_256*.so)
 status=0
-LD_PRELOAD="$(g++ -print-file-name=$runtime)" TARNWICK_RELAXED_AVX10="$relaxed" \
+LD_PRELOAD="$(g++ -print-file-name=$runtime)" TARNWICK_RELAXED_AVX10="$relaxed" TARNWICK_DEV_MODULES="$BUILD_DIR/dev_modules" \
     python -m pytest -q -p no:cacheprovider "$@" || status=$?
+# A selection that matches no test (say -k nothing, to run only the native suite) is fine.
+[ "$status" -eq 5 ] && status=0
 # Leave the venv with a normal build installed.
 install_package -Cbuild-dir=build/dev -Ccmake.define.TARNWICK_DEV_TARGETS=ON
 exit $status

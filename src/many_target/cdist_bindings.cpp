@@ -107,22 +107,24 @@ void swar_cdist_top_k(nb::object, nb::object, nb::object scorer, std::uint64_t, 
 }
 
 template <class F> void def_cdist(nb::module_ &m, F &&f) {
-    m.def("cdist", std::forward<F>(f), nb::arg("queries"), nb::arg("targets"), nb::kw_only(),
-          nb::arg("scorer"), nb::arg("tqdm") = nb::none(), nb::arg("cpu_count") = 1,
+    m.def("cdist", std::forward<F>(f), nb::arg("queries").none(), nb::arg("targets").none(),
+          nb::kw_only(), nb::arg("scorer").none(), nb::arg("tqdm").none() = nb::none(), nb::arg("cpu_count") = 1,
           nb::arg("prefix_weight") = 0.1, nb::arg("prefix_threshold") = 0.7,
           nb::arg("prefix_cap") = 4);
 }
 
 template <class F> void def_cdist_above_threshold(nb::module_ &m, F &&f) {
-    m.def("cdist_above_threshold", std::forward<F>(f), nb::arg("queries"), nb::arg("targets"),
-          nb::kw_only(), nb::arg("scorer"), nb::arg("threshold"), nb::arg("tqdm") = nb::none(),
+    m.def("cdist_above_threshold", std::forward<F>(f), nb::arg("queries").none(),
+          nb::arg("targets").none(), nb::kw_only(), nb::arg("scorer").none(),
+          nb::arg("threshold"), nb::arg("tqdm").none() = nb::none(),
           nb::arg("cpu_count") = 1, nb::arg("prefix_weight") = 0.1,
           nb::arg("prefix_threshold") = 0.7, nb::arg("prefix_cap") = 4);
 }
 
 template <class F> void def_cdist_top_k(nb::module_ &m, F &&f) {
-    m.def("cdist_top_k", std::forward<F>(f), nb::arg("queries"), nb::arg("targets"),
-          nb::kw_only(), nb::arg("scorer"), nb::arg("k"), nb::arg("tqdm") = nb::none(),
+    m.def("cdist_top_k", std::forward<F>(f), nb::arg("queries").none(), nb::arg("targets").none(),
+          nb::kw_only(), nb::arg("scorer").none(), nb::arg("k"),
+          nb::arg("tqdm").none() = nb::none(),
           nb::arg("cpu_count") = 1, nb::arg("reject_duplicates") = false,
           nb::arg("prefix_weight") = 0.1, nb::arg("prefix_threshold") = 0.7,
           nb::arg("prefix_cap") = 4);
@@ -134,7 +136,7 @@ void bind_cdist_functions(nb::module_ &m, bool swar) {
     m.def(
         "_register_scorer",
         [](nb::object fn, std::int32_t scorer_id) { scorer_registry().insert(fn, scorer_id); },
-        nb::arg("fn"), nb::arg("scorer_id"));
+        nb::arg("fn").none(), nb::arg("scorer_id"));
     if (swar)
         def_cdist(m, swar_cdist);
     else
