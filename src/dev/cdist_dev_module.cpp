@@ -15,13 +15,18 @@ namespace nb = nanobind;
 #endif
 
 NB_MODULE(TARNWICK_DEV_MODULE_NAME, m) {
-    static const char *const names[] = {
-        "levenshtein_scores",         "levenshtein_normalized_scores",
-        "damerau_levenshtein_scores", "damerau_levenshtein_normalized_scores",
-        "hamming_scores",             "hamming_normalized_scores",
-        "indel_scores",               "indel_normalized_scores",
-        "true_damerau_levenshtein_scores", "true_damerau_levenshtein_normalized_scores",
-        "jaro_similarities",          "jaro_winkler_similarities"};
+    static const char *const names[] = {"levenshtein_scores",
+                                        "levenshtein_normalized_scores",
+                                        "damerau_levenshtein_scores",
+                                        "damerau_levenshtein_normalized_scores",
+                                        "hamming_scores",
+                                        "hamming_normalized_scores",
+                                        "indel_scores",
+                                        "indel_normalized_scores",
+                                        "true_damerau_levenshtein_scores",
+                                        "true_damerau_levenshtein_normalized_scores",
+                                        "jaro_similarities",
+                                        "jaro_winkler_similarities"};
     nb::object make_object = nb::module_::import_("builtins").attr("object");
     for (const char *name : names)
         m.attr(name) = make_object();

@@ -12,13 +12,13 @@ namespace tarnwick {
 // Keys are compared by identity and held by strong references, so a registered object
 // stays alive and its address is never reused while the registry exists.
 class ScorerRegistry {
-public:
+  public:
     // Insert or overwrite; the entry keeps the one reference it took when first added.
     void insert(nanobind::handle fn, std::int32_t id);
     std::optional<std::int32_t> lookup(nanobind::handle fn) const;
     std::size_t size() const { return ids_.size(); }
 
-private:
+  private:
     std::unordered_map<PyObject *, std::int32_t> ids_;
 };
 

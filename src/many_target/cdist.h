@@ -57,7 +57,7 @@ nanobind::list cdist_top_k_impl(const RowKernels &kernels, nanobind::handle quer
 namespace cdist_threshold {
 
 struct ThresholdItem {
-    std::uint8_t kind;  // 0 hit, 1 progress
+    std::uint8_t kind; // 0 hit, 1 progress
     double score;
     std::uint64_t query_index;
     std::uint64_t target_index;
@@ -76,7 +76,7 @@ struct ThresholdQueue {
 // Everything a call shares between its iterator and its workers.
 struct State {
     SequenceSnapshot queries;
-    SequenceSnapshot targets;  // unused when symmetric: the queries serve as targets
+    SequenceSnapshot targets; // unused when symmetric: the queries serve as targets
     std::uint64_t nq = 0;
     std::uint64_t nt = 0;
     bool symmetric = false;
@@ -86,16 +86,16 @@ struct State {
     const RowKernels *kernels = nullptr;
     std::atomic<std::uint64_t> next_row{0};
     std::atomic<std::uint64_t> active_workers{0};
-    bool done = false;  // guarded by the queue mutex
+    bool done = false; // guarded by the queue mutex
     std::atomic<bool> stop{false};
     std::vector<std::thread> workers;
     std::unique_ptr<ThresholdQueue> queue;
-    PyObject *bar = nullptr;  // strong reference
+    PyObject *bar = nullptr; // strong reference
     bool progress = false;
     WorkerFailure failure;
 
     const SequenceSnapshot &target_view() const { return symmetric ? queries : targets; }
-    ~State() { Py_XDECREF(bar); }  // released by the iterator, with the lock held
+    ~State() { Py_XDECREF(bar); } // released by the iterator, with the lock held
 };
 
 // Scores one row for the workers: the row's query against the kept targets, with the
@@ -109,7 +109,7 @@ struct RowCompute {
 
 // Owner of a running search. Destroying it stops and joins the workers.
 class ThresholdIterator {
-public:
+  public:
     ThresholdIterator() = default;
     explicit ThresholdIterator(std::shared_ptr<State> state) : state_(std::move(state)) {}
     ThresholdIterator(ThresholdIterator &&other) noexcept = default;
@@ -122,13 +122,12 @@ public:
     // the queue is drained. Waits with the interpreter lock released.
     nanobind::object next();
 
-private:
+  private:
     void close();
     std::shared_ptr<State> state_;
 };
 
-void spawn_workers(const std::shared_ptr<State> &state, const RowCompute &compute,
-                   std::uint64_t n);
+void spawn_workers(const std::shared_ptr<State> &state, const RowCompute &compute, std::uint64_t n);
 
 ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nanobind::handle queries,
                                        nanobind::handle targets, std::int32_t scorer,

@@ -37,18 +37,18 @@ std::int32_t resolve_or_raise(nb::handle scorer, const char *message) {
 }
 
 #define CDIST_SCORER_MESSAGE                                                                       \
-    "cdist scorer must be a Scorer enum value or a known tarnwick scoring function (e.g. "        \
+    "cdist scorer must be a Scorer enum value or a known tarnwick scoring function (e.g. "         \
     "tarnwick.levenshtein_scores)."
 #define THRESHOLD_SCORER_MESSAGE                                                                   \
-    "cdist_above_threshold scorer must be a normalized Scorer enum value or a known tarnwick "    \
+    "cdist_above_threshold scorer must be a normalized Scorer enum value or a known tarnwick "     \
     "scoring function (e.g. tarnwick.jaro_similarities)."
 #define TOP_K_SCORER_MESSAGE                                                                       \
-    "cdist_top_k scorer must be a normalized Scorer enum value or a known tarnwick scoring "      \
+    "cdist_top_k scorer must be a normalized Scorer enum value or a known tarnwick scoring "       \
     "function."
 
-nb::object cdist_entry(nb::object queries, nb::object targets, nb::object scorer,
-                       nb::object tqdm, std::uint64_t cpu_count, double prefix_weight,
-                       double prefix_threshold, std::uint64_t prefix_cap) {
+nb::object cdist_entry(nb::object queries, nb::object targets, nb::object scorer, nb::object tqdm,
+                       std::uint64_t cpu_count, double prefix_weight, double prefix_threshold,
+                       std::uint64_t prefix_cap) {
     const std::int32_t id = resolve_or_raise(scorer, CDIST_SCORER_MESSAGE);
     ensure_backend_available();
     CdistMatrix matrix =
@@ -59,10 +59,10 @@ nb::object cdist_entry(nb::object queries, nb::object targets, nb::object scorer
     return export_matrix(matrix.ints, matrix.rows, matrix.cols);
 }
 
-nb::object cdist_above_threshold_entry(nb::object queries, nb::object targets,
-                                       nb::object scorer, double threshold, nb::object tqdm,
-                                       std::uint64_t cpu_count, double prefix_weight,
-                                       double prefix_threshold, std::uint64_t prefix_cap) {
+nb::object cdist_above_threshold_entry(nb::object queries, nb::object targets, nb::object scorer,
+                                       double threshold, nb::object tqdm, std::uint64_t cpu_count,
+                                       double prefix_weight, double prefix_threshold,
+                                       std::uint64_t prefix_cap) {
     const std::int32_t id = resolve_or_raise(scorer, THRESHOLD_SCORER_MESSAGE);
     ensure_backend_available();
     ThresholdIterator iterator = cdist_threshold::cdist_threshold_impl(
@@ -73,8 +73,8 @@ nb::object cdist_above_threshold_entry(nb::object queries, nb::object targets,
 
 nb::object cdist_top_k_entry(nb::object queries, nb::object targets, nb::object scorer,
                              std::uint64_t k, nb::object tqdm, std::uint64_t cpu_count,
-                             bool reject_duplicates, double prefix_weight,
-                             double prefix_threshold, std::uint64_t prefix_cap) {
+                             bool reject_duplicates, double prefix_weight, double prefix_threshold,
+                             std::uint64_t prefix_cap) {
     const std::int32_t id = resolve_or_raise(scorer, TOP_K_SCORER_MESSAGE);
     ensure_backend_available();
     return cdist_topk::cdist_top_k_impl(active_row_kernels(), queries, targets, id, k, tqdm,
@@ -108,26 +108,25 @@ void swar_cdist_top_k(nb::object, nb::object, nb::object scorer, std::uint64_t, 
 
 template <class F> void def_cdist(nb::module_ &m, F &&f) {
     m.def("cdist", std::forward<F>(f), nb::arg("queries").none(), nb::arg("targets").none(),
-          nb::kw_only(), nb::arg("scorer").none(), nb::arg("tqdm").none() = nb::none(), nb::arg("cpu_count") = 1,
-          nb::arg("prefix_weight") = 0.1, nb::arg("prefix_threshold") = 0.7,
-          nb::arg("prefix_cap") = 4);
+          nb::kw_only(), nb::arg("scorer").none(), nb::arg("tqdm").none() = nb::none(),
+          nb::arg("cpu_count") = 1, nb::arg("prefix_weight") = 0.1,
+          nb::arg("prefix_threshold") = 0.7, nb::arg("prefix_cap") = 4);
 }
 
 template <class F> void def_cdist_above_threshold(nb::module_ &m, F &&f) {
     m.def("cdist_above_threshold", std::forward<F>(f), nb::arg("queries").none(),
-          nb::arg("targets").none(), nb::kw_only(), nb::arg("scorer").none(),
-          nb::arg("threshold"), nb::arg("tqdm").none() = nb::none(),
-          nb::arg("cpu_count") = 1, nb::arg("prefix_weight") = 0.1,
-          nb::arg("prefix_threshold") = 0.7, nb::arg("prefix_cap") = 4);
+          nb::arg("targets").none(), nb::kw_only(), nb::arg("scorer").none(), nb::arg("threshold"),
+          nb::arg("tqdm").none() = nb::none(), nb::arg("cpu_count") = 1,
+          nb::arg("prefix_weight") = 0.1, nb::arg("prefix_threshold") = 0.7,
+          nb::arg("prefix_cap") = 4);
 }
 
 template <class F> void def_cdist_top_k(nb::module_ &m, F &&f) {
     m.def("cdist_top_k", std::forward<F>(f), nb::arg("queries").none(), nb::arg("targets").none(),
           nb::kw_only(), nb::arg("scorer").none(), nb::arg("k"),
-          nb::arg("tqdm").none() = nb::none(),
-          nb::arg("cpu_count") = 1, nb::arg("reject_duplicates") = false,
-          nb::arg("prefix_weight") = 0.1, nb::arg("prefix_threshold") = 0.7,
-          nb::arg("prefix_cap") = 4);
+          nb::arg("tqdm").none() = nb::none(), nb::arg("cpu_count") = 1,
+          nb::arg("reject_duplicates") = false, nb::arg("prefix_weight") = 0.1,
+          nb::arg("prefix_threshold") = 0.7, nb::arg("prefix_cap") = 4);
 }
 
 } // namespace

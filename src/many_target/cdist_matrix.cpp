@@ -58,8 +58,8 @@ namespace {
 
 using cdist_detail::raise_format;
 
-template <class T> std::unique_ptr<std::vector<T>> zeroed_cells(std::uint64_t rows,
-                                                                std::uint64_t cols) {
+template <class T>
+std::unique_ptr<std::vector<T>> zeroed_cells(std::uint64_t rows, std::uint64_t cols) {
     std::uint64_t count = 0;
     if (__builtin_mul_overflow(rows, cols, &count) || count > std::vector<T>().max_size())
         raise_value_error("cannot create std::vector larger than max_size()");
@@ -73,9 +73,9 @@ template <class T> std::unique_ptr<std::vector<T>> zeroed_cells(std::uint64_t ro
 std::uint64_t row_units(const CdistRowContext &c, std::uint64_t row) {
     const std::uint64_t nt = c.targets->size();
     const std::uint64_t j0 = c.symmetric ? row + 1 : 0;
-    return j0 < nt ? row_work_units(c.queries->lengths[row], c.targets->lengths.data() + j0,
-                                    nt - j0)
-                   : 0;
+    return j0 < nt
+               ? row_work_units(c.queries->lengths[row], c.targets->lengths.data() + j0, nt - j0)
+               : 0;
 }
 
 } // namespace
@@ -225,7 +225,7 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
             ReleasedInterpreter::Reacquired lock(released);
             if (!progress_update(bar.ptr(), units)) {
                 update_failed = true;
-                stop.store(true);  // the remaining rows are abandoned
+                stop.store(true); // the remaining rows are abandoned
             }
         }
         for (std::thread &thread : workers)

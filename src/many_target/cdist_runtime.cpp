@@ -111,10 +111,9 @@ std::uint64_t common_prefix(const std::uint8_t *a, std::uint64_t m, const std::u
 
 void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
                            const std::uint8_t *query, std::uint64_t lq,
-                           const std::uint8_t *const *targets,
-                           const std::uint64_t *target_lengths, std::uint64_t count,
-                           std::uint64_t max_length, double *out, const JaroWinklerParams &jw,
-                           double cutoff) {
+                           const std::uint8_t *const *targets, const std::uint64_t *target_lengths,
+                           std::uint64_t count, std::uint64_t max_length, double *out,
+                           const JaroWinklerParams &jw, double cutoff) {
     if (count == 0)
         return;
     const bool cut = cutoff > 0.0;
@@ -196,7 +195,7 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
                 kernels.true_damerau_levenshtein_pair(query, lq, targets[k], target_lengths[k]);
         break;
     default:
-        return;  // callers pass float-valued ids only
+        return; // callers pass float-valued ids only
     }
     for (std::uint64_t k = 0; k < count; ++k)
         out[k] = normalize_by_max(distances[k], lq, target_lengths[k]);
@@ -256,7 +255,7 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
             cells[k] = kernels.true_damerau_levenshtein_pair(query, lq, targets[k], lengths[k]);
         break;
     default:
-        return;  // ids are validated before any row runs
+        return; // ids are validated before any row runs
     }
     if (c.symmetric)
         for (std::uint64_t k = 0; k < count; ++k)
@@ -265,10 +264,9 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
 
 void threshold_row_compute(const RowKernels &kernels, std::int32_t scorer,
                            const SequenceSnapshot &queries, std::uint64_t row,
-                           const std::uint8_t *const *targets,
-                           const std::uint64_t *target_lengths, std::uint64_t count,
-                           std::uint64_t max_length, double *out, const JaroWinklerParams &jw,
-                           double threshold) {
+                           const std::uint8_t *const *targets, const std::uint64_t *target_lengths,
+                           std::uint64_t count, std::uint64_t max_length, double *out,
+                           const JaroWinklerParams &jw, double threshold) {
     normalized_row_scores(kernels, scorer, queries.data[row], queries.lengths[row], targets,
                           target_lengths, count, max_length, out, jw, threshold);
 }
@@ -313,8 +311,7 @@ double length_score_bound(std::int32_t scorer, std::uint64_t lq, std::uint64_t l
         return bound > boosted ? bound : boosted;
     }
     case 9:
-        return lq + lt == 0 ? 1.0
-                            : 2.0 * static_cast<double>(lo) / static_cast<double>(lq + lt);
+        return lq + lt == 0 ? 1.0 : 2.0 * static_cast<double>(lo) / static_cast<double>(lq + lt);
     default:
         return 1.0;
     }

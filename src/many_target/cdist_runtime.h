@@ -20,7 +20,7 @@ inline constexpr std::uint64_t cdist_simd_cap = 256;
 // One input sequence frozen as a tuple with a byte view of every element. The tuple
 // keeps the elements alive and unchanged while worker threads read the views.
 struct SequenceSnapshot {
-    PyObject *tuple = nullptr;  // strong reference
+    PyObject *tuple = nullptr; // strong reference
     std::vector<PyObject *> items;
     std::vector<const std::uint8_t *> data;
     std::vector<std::uint64_t> lengths;
@@ -28,7 +28,7 @@ struct SequenceSnapshot {
     SequenceSnapshot() = default;
     SequenceSnapshot(const SequenceSnapshot &) = delete;
     SequenceSnapshot &operator=(const SequenceSnapshot &) = delete;
-    ~SequenceSnapshot();  // needs the interpreter lock when a tuple is held
+    ~SequenceSnapshot(); // needs the interpreter lock when a tuple is held
 
     std::uint64_t size() const { return lengths.size(); }
 };
@@ -80,8 +80,8 @@ void set_row_kernels(const RowKernels &kernels);
 
 // Scorer ids and their result kind.
 inline bool scorer_is_float_valued(std::int32_t scorer) {
-    return scorer == 1 || scorer == 3 || scorer == 5 || scorer == 6 || scorer == 7 ||
-           scorer == 9 || scorer == 11;
+    return scorer == 1 || scorer == 3 || scorer == 5 || scorer == 6 || scorer == 7 || scorer == 9 ||
+           scorer == 11;
 }
 inline bool scorer_is_distance(std::int32_t scorer) {
     return scorer == 0 || scorer == 2 || scorer == 4 || scorer == 8 || scorer == 10;
@@ -98,21 +98,20 @@ struct JaroWinklerParams {
 // value below the cutoff, every other target its exact similarity.
 void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
                            const std::uint8_t *query, std::uint64_t query_length,
-                           const std::uint8_t *const *targets,
-                           const std::uint64_t *target_lengths, std::uint64_t count,
-                           std::uint64_t max_length, double *out, const JaroWinklerParams &jw,
-                           double cutoff);
+                           const std::uint8_t *const *targets, const std::uint64_t *target_lengths,
+                           std::uint64_t count, std::uint64_t max_length, double *out,
+                           const JaroWinklerParams &jw, double cutoff);
 
 // What one cdist row reads: the inputs, the scorer and the matrix it writes into.
 struct CdistRowContext {
     const RowKernels *kernels;
     bool symmetric;
     const SequenceSnapshot *queries;
-    const SequenceSnapshot *targets;  // == queries when symmetric
+    const SequenceSnapshot *targets; // == queries when symmetric
     std::int32_t scorer;
     JaroWinklerParams jw;
-    double *float_cells;        // row-major nq x nt, for float-valued scorers
-    std::int64_t *int_cells;    // row-major nq x nt, for distance scorers
+    double *float_cells;     // row-major nq x nt, for float-valued scorers
+    std::int64_t *int_cells; // row-major nq x nt, for distance scorers
 };
 
 // Row `row` of the matrix: columns row+1.. (symmetric, mirrored into the lower
@@ -122,10 +121,9 @@ void cdist_row(const CdistRowContext &context, std::uint64_t row);
 // One threshold row: query `row` against the given targets with cutoff = threshold.
 void threshold_row_compute(const RowKernels &kernels, std::int32_t scorer,
                            const SequenceSnapshot &queries, std::uint64_t row,
-                           const std::uint8_t *const *targets,
-                           const std::uint64_t *target_lengths, std::uint64_t count,
-                           std::uint64_t max_length, double *out, const JaroWinklerParams &jw,
-                           double threshold);
+                           const std::uint8_t *const *targets, const std::uint64_t *target_lengths,
+                           std::uint64_t count, std::uint64_t max_length, double *out,
+                           const JaroWinklerParams &jw, double threshold);
 
 // Progress weight of one row: the sum of max(1, lq) * max(1, lt), wrapping.
 std::uint64_t row_work_units(std::uint64_t query_length, const std::uint64_t *target_lengths,
@@ -145,14 +143,14 @@ double length_score_bound(std::int32_t scorer, std::uint64_t lq, std::uint64_t l
 // Every worker announces its end, so the consumer never waits for a row that a failed
 // worker will not deliver.
 class ProgressQueue {
-public:
+  public:
     explicit ProgressQueue(std::uint64_t producers) : producers_left_(producers) {}
     void push(std::uint64_t units);
     void producer_done();
     // Waits for the next entry; false once every producer is done and nothing is queued.
     bool pop(std::uint64_t &units);
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::deque<std::uint64_t> units_;
@@ -161,14 +159,14 @@ private:
 
 // The first failure of any worker, reported by the calling thread after the join.
 class WorkerFailure {
-public:
+  public:
     // Records the exception in flight; call from a catch block.
     void record_current() noexcept;
     bool failed() const { return failed_.load(std::memory_order_acquire); }
     // Raises MemoryError or RuntimeError for a recorded failure; needs the lock.
     void raise_if_failed();
 
-private:
+  private:
     std::mutex mutex_;
     std::atomic<bool> failed_{false};
     bool out_of_memory_ = false;
@@ -178,14 +176,14 @@ private:
 // Holds the interpreter lock released for its lifetime; `Reacquired` takes it back for
 // a short Python call inside that region.
 class ReleasedInterpreter {
-public:
+  public:
     ReleasedInterpreter() : state_(PyEval_SaveThread()) {}
     ~ReleasedInterpreter() { PyEval_RestoreThread(state_); }
     ReleasedInterpreter(const ReleasedInterpreter &) = delete;
     ReleasedInterpreter &operator=(const ReleasedInterpreter &) = delete;
 
     class Reacquired {
-    public:
+      public:
         explicit Reacquired(ReleasedInterpreter &outer) : outer_(outer) {
             PyEval_RestoreThread(outer_.state_);
         }
@@ -193,11 +191,11 @@ public:
         Reacquired(const Reacquired &) = delete;
         Reacquired &operator=(const Reacquired &) = delete;
 
-    private:
+      private:
         ReleasedInterpreter &outer_;
     };
 
-private:
+  private:
     PyThreadState *state_;
 };
 

@@ -51,8 +51,8 @@ void score_rows(State &s, const RowCompute &compute) {
         for (std::uint64_t j = s.symmetric ? row + 1 : 0; j < nt; ++j) {
             const std::uint64_t lt = ts.lengths[j];
             units += row_work_units(lq, &lt, 1);
-            if (s.threshold > length_score_bound(s.scorer, lq, lt, s.jw.prefix_weight,
-                                                 s.jw.prefix_cap))
+            if (s.threshold >
+                length_score_bound(s.scorer, lq, lt, s.jw.prefix_weight, s.jw.prefix_cap))
                 continue;
             kept_data[kept] = ts.data[j];
             kept_lengths[kept] = lt;
@@ -211,9 +211,9 @@ nb::object ThresholdIterator::next() {
 }
 
 ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle queries,
-                                       nb::handle targets, std::int32_t scorer,
-                                       double threshold, nb::handle tqdm,
-                                       std::uint64_t cpu_count, const JaroWinklerParams &jw) {
+                                       nb::handle targets, std::int32_t scorer, double threshold,
+                                       nb::handle tqdm, std::uint64_t cpu_count,
+                                       const JaroWinklerParams &jw) {
     if (scorer_is_distance(scorer))
         raise_value_error("cdist_above_threshold requires a normalized (similarity) scorer "
                           "that returns a float in [0, 1].");

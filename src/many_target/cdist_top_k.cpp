@@ -52,8 +52,8 @@ struct TopKCall {
     bool reject_duplicates;
     JaroWinklerParams jw;
     bool progress;
-    std::vector<std::uint32_t> rows;     // query indices, longest first
-    std::vector<std::uint32_t> columns;  // the rows again when symmetric, else 0..nt-1
+    std::vector<std::uint32_t> rows;    // query indices, longest first
+    std::vector<std::uint32_t> columns; // the rows again when symmetric, else 0..nt-1
     std::vector<std::vector<ScoredPair>> heaps;
     std::atomic<double> shared_cutoff{-std::numeric_limits<double>::infinity()};
     std::atomic<std::uint64_t> next_position{0};
@@ -91,8 +91,8 @@ void top_k_worker(TopKCall &call) {
             const std::uint32_t t = call.columns[pos];
             const std::uint64_t lt = ts.lengths[t];
             units += row_work_units(lq, &lt, 1);
-            if (c >= length_score_bound(call.scorer, lq, lt, call.jw.prefix_weight,
-                                        call.jw.prefix_cap))
+            if (c >=
+                length_score_bound(call.scorer, lq, lt, call.jw.prefix_weight, call.jw.prefix_cap))
                 continue;
             kept_data[kept] = ts.data[t];
             kept_lengths[kept] = lt;
@@ -155,7 +155,8 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
 
     for (std::uint64_t i = 0; i < nq; ++i)
         if (qs.lengths[i] > cdist_simd_cap)
-            raise_format(PyExc_NotImplementedError, "cdist_top_k: query %zu length %zu > SIMD cap %zu",
+            raise_format(PyExc_NotImplementedError,
+                         "cdist_top_k: query %zu length %zu > SIMD cap %zu",
                          static_cast<std::size_t>(i), static_cast<std::size_t>(qs.lengths[i]),
                          static_cast<std::size_t>(cdist_simd_cap));
     if (!symmetric)
@@ -184,18 +185,17 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
 
     const std::uint64_t n = worker_count(cpu_count, nq);
     ProgressQueue queue(n);
-    TopKCall call{&kernels, &qs, &ts, symmetric, scorer, k, reject_duplicates, jw, progress,
-                  {}, {}, {}};
+    TopKCall call{&kernels,          &qs, &ts,      symmetric, scorer, k,
+                  reject_duplicates, jw,  progress, {},        {},     {}};
     call.queue = &queue;
     std::vector<std::thread> workers;
     try {
         call.rows.resize(nq);
         for (std::uint64_t i = 0; i < nq; ++i)
             call.rows[i] = static_cast<std::uint32_t>(i);
-        std::stable_sort(call.rows.begin(), call.rows.end(),
-                         [&](std::uint32_t a, std::uint32_t b) {
-                             return qs.lengths[a] > qs.lengths[b];
-                         });
+        std::stable_sort(call.rows.begin(), call.rows.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return qs.lengths[a] > qs.lengths[b];
+        });
         if (symmetric) {
             call.columns = call.rows;
         } else {

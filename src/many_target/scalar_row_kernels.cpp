@@ -41,8 +41,8 @@ std::int64_t osa_pair(const u8 *q, u64 m, const u8 *t, u64 n) {
         at(0, j) = j;
     for (u64 i = 1; i <= m; ++i)
         for (u64 j = 1; j <= n; ++j) {
-            u64 v = std::min({at(i - 1, j) + 1, at(i, j - 1) + 1,
-                              at(i - 1, j - 1) + (q[i - 1] != t[j - 1])});
+            u64 v = std::min(
+                {at(i - 1, j) + 1, at(i, j - 1) + 1, at(i - 1, j - 1) + (q[i - 1] != t[j - 1])});
             if (i > 1 && j > 1 && q[i - 1] == t[j - 2] && q[i - 2] == t[j - 1])
                 v = std::min(v, at(i - 2, j - 2) + 1);
             at(i, j) = v;
@@ -152,19 +152,18 @@ std::int64_t capped(std::int64_t d, u64 query_length, u64 target_length, const u
 void levenshtein_many(const u8 *query, u64 lq, const u8 *const *targets, const u64 *lengths,
                       u64 count, const u64 *cutoffs, std::int64_t *out) {
     for (u64 k = 0; k < count; ++k)
-        out[k] = capped(levenshtein_pair(query, lq, targets[k], lengths[k]), lq, lengths[k],
-                        cutoffs, k);
+        out[k] =
+            capped(levenshtein_pair(query, lq, targets[k], lengths[k]), lq, lengths[k], cutoffs, k);
 }
 
 void osa_many(const u8 *query, u64 lq, const u8 *const *targets, const u64 *lengths, u64 count,
               const u64 *cutoffs, std::int64_t *out) {
     for (u64 k = 0; k < count; ++k)
-        out[k] =
-            capped(osa_pair(query, lq, targets[k], lengths[k]), lq, lengths[k], cutoffs, k);
+        out[k] = capped(osa_pair(query, lq, targets[k], lengths[k]), lq, lengths[k], cutoffs, k);
 }
 
-void indel_many(const u8 *query, u64 lq, const u8 *const *targets, const u64 *lengths,
-                u64 count, std::int64_t *out) {
+void indel_many(const u8 *query, u64 lq, const u8 *const *targets, const u64 *lengths, u64 count,
+                std::int64_t *out) {
     for (u64 k = 0; k < count; ++k)
         out[k] = indel_pair(query, lq, targets[k], lengths[k]);
 }
@@ -175,8 +174,12 @@ void jaro_many(const u8 *query, u64 lq, const u8 *const *targets, const u64 *len
         out[k] = jaro_pair(query, lq, targets[k], lengths[k]);
 }
 
-const RowKernels scalar_kernels{levenshtein_many, osa_many,  indel_many,
-                                jaro_many,        osa_pair,  indel_pair,
+const RowKernels scalar_kernels{levenshtein_many,
+                                osa_many,
+                                indel_many,
+                                jaro_many,
+                                osa_pair,
+                                indel_pair,
                                 true_damerau_levenshtein_pair};
 
 } // namespace

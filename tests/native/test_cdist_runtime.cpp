@@ -37,8 +37,8 @@ std::int64_t ref_levenshtein(const Bytes &a, const Bytes &b, bool transpositions
         d[0][j] = static_cast<std::int64_t>(j);
     for (std::size_t i = 1; i <= m; ++i)
         for (std::size_t j = 1; j <= n; ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                                d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            d[i][j] = std::min(
+                {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
             if (transpositions && i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
                 d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
@@ -49,7 +49,8 @@ std::int64_t ref_indel(const Bytes &a, const Bytes &b) {
     std::vector<std::vector<std::int64_t>> l(a.size() + 1, std::vector<std::int64_t>(b.size() + 1));
     for (std::size_t i = 1; i <= a.size(); ++i)
         for (std::size_t j = 1; j <= b.size(); ++j)
-            l[i][j] = a[i - 1] == b[j - 1] ? l[i - 1][j - 1] + 1 : std::max(l[i - 1][j], l[i][j - 1]);
+            l[i][j] =
+                a[i - 1] == b[j - 1] ? l[i - 1][j - 1] + 1 : std::max(l[i - 1][j], l[i][j - 1]);
     return static_cast<std::int64_t>(a.size() + b.size()) - 2 * l[a.size()][b.size()];
 }
 
@@ -58,15 +59,18 @@ std::int64_t ref_true_damerau(const Bytes &a, const Bytes &b) {
     const std::int64_t m = a.size(), n = b.size(), big = m + n;
     std::vector<std::vector<std::int64_t>> d(m + 2, std::vector<std::int64_t>(n + 2, 0));
     d[0][0] = big;
-    for (std::int64_t i = 0; i <= m; ++i) d[i + 1][0] = big, d[i + 1][1] = i;
-    for (std::int64_t j = 0; j <= n; ++j) d[0][j + 1] = big, d[1][j + 1] = j;
+    for (std::int64_t i = 0; i <= m; ++i)
+        d[i + 1][0] = big, d[i + 1][1] = i;
+    for (std::int64_t j = 0; j <= n; ++j)
+        d[0][j + 1] = big, d[1][j + 1] = j;
     std::map<char, std::int64_t> last;
     for (std::int64_t i = 1; i <= m; ++i) {
         std::int64_t db = 0;
         for (std::int64_t j = 1; j <= n; ++j) {
             const std::int64_t i1 = last.count(b[j - 1]) ? last[b[j - 1]] : 0, j1 = db;
             const std::int64_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-            if (cost == 0) db = j;
+            if (cost == 0)
+                db = j;
             d[i + 1][j + 1] = std::min({d[i][j] + cost, d[i + 1][j] + 1, d[i][j + 1] + 1,
                                         d[i1][j1] + (i - i1 - 1) + 1 + (j - j1 - 1)});
         }
@@ -76,21 +80,33 @@ std::int64_t ref_true_damerau(const Bytes &a, const Bytes &b) {
 }
 
 double ref_jaro(const Bytes &a, const Bytes &b) {
-    if (a.empty() && b.empty()) return 1.0;
-    if (a.empty() || b.empty()) return 0.0;
+    if (a.empty() && b.empty())
+        return 1.0;
+    if (a.empty() || b.empty())
+        return 0.0;
     const std::int64_t w = std::max<std::int64_t>(0, std::max(a.size(), b.size()) / 2 - 1);
     std::vector<bool> ma(a.size()), mb(b.size());
     std::int64_t c = 0;
     for (std::int64_t i = 0; i < (std::int64_t)a.size(); ++i)
         for (std::int64_t j = std::max<std::int64_t>(0, i - w);
              j <= std::min<std::int64_t>(b.size() - 1, i + w); ++j)
-            if (!mb[j] && a[i] == b[j]) { ma[i] = mb[j] = true; ++c; break; }
-    if (c == 0) return 0.0;
+            if (!mb[j] && a[i] == b[j]) {
+                ma[i] = mb[j] = true;
+                ++c;
+                break;
+            }
+    if (c == 0)
+        return 0.0;
     std::string sa, sb;
-    for (std::size_t i = 0; i < a.size(); ++i) if (ma[i]) sa += a[i];
-    for (std::size_t j = 0; j < b.size(); ++j) if (mb[j]) sb += b[j];
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (ma[i])
+            sa += a[i];
+    for (std::size_t j = 0; j < b.size(); ++j)
+        if (mb[j])
+            sb += b[j];
     std::int64_t unequal = 0;
-    for (std::size_t k = 0; k < sa.size(); ++k) unequal += sa[k] != sb[k];
+    for (std::size_t k = 0; k < sa.size(); ++k)
+        unequal += sa[k] != sb[k];
     const double cd = c;
     return ((cd / a.size() + cd / b.size()) + (cd - unequal / 2) / cd) / 3.0;
 }
@@ -104,26 +120,41 @@ double by_max(std::int64_t d, const Bytes &a, const Bytes &b) {
 double reference(int scorer, const Bytes &a, const Bytes &b, const JaroWinklerParams &jw) {
     std::int64_t hamming = 0;
     if (scorer == 4 || scorer == 5)
-        for (std::size_t p = 0; p < a.size(); ++p) hamming += a[p] != b[p];
+        for (std::size_t p = 0; p < a.size(); ++p)
+            hamming += a[p] != b[p];
     switch (scorer) {
-    case 0: return ref_levenshtein(a, b, false);
-    case 1: return by_max(ref_levenshtein(a, b, false), a, b);
-    case 2: return ref_levenshtein(a, b, true);
-    case 3: return by_max(ref_levenshtein(a, b, true), a, b);
-    case 4: return hamming;
-    case 5: return a.empty() ? 1.0 : 1.0 - double(hamming) / a.size();
-    case 6: return ref_jaro(a, b);
+    case 0:
+        return ref_levenshtein(a, b, false);
+    case 1:
+        return by_max(ref_levenshtein(a, b, false), a, b);
+    case 2:
+        return ref_levenshtein(a, b, true);
+    case 3:
+        return by_max(ref_levenshtein(a, b, true), a, b);
+    case 4:
+        return hamming;
+    case 5:
+        return a.empty() ? 1.0 : 1.0 - double(hamming) / a.size();
+    case 6:
+        return ref_jaro(a, b);
     case 7: {
         const double j = ref_jaro(a, b);
-        if (jw.prefix_threshold > j) return j;
+        if (jw.prefix_threshold > j)
+            return j;
         std::size_t l = 0;
-        while (l < std::min<std::size_t>({jw.prefix_cap, a.size(), b.size()}) && a[l] == b[l]) ++l;
+        while (l < std::min<std::size_t>({jw.prefix_cap, a.size(), b.size()}) && a[l] == b[l])
+            ++l;
         return j + l * jw.prefix_weight * (1.0 - j);
     }
-    case 8: return ref_indel(a, b);
-    case 9: return a.size() + b.size() == 0 ? 1.0 : 1.0 - double(ref_indel(a, b)) / (a.size() + b.size());
-    case 10: return ref_true_damerau(a, b);
-    default: return by_max(ref_true_damerau(a, b), a, b);
+    case 8:
+        return ref_indel(a, b);
+    case 9:
+        return a.size() + b.size() == 0 ? 1.0
+                                        : 1.0 - double(ref_indel(a, b)) / (a.size() + b.size());
+    case 10:
+        return ref_true_damerau(a, b);
+    default:
+        return by_max(ref_true_damerau(a, b), a, b);
     }
 }
 
@@ -135,16 +166,16 @@ nb::dict &globals() {
     static nb::dict *g = [] {
         auto *d = new nb::dict();
         PyDict_SetItemString(d->ptr(), "__builtins__", PyEval_GetBuiltins());
-        PyObject *r = PyRun_String(
-            "class Bar:\n"
-            "    bars = []\n"
-            "    def __init__(self, total):\n"
-            "        self.total, self.updates, self.closed = total, [], 0\n"
-            "        Bar.bars.append(self)\n"
-            "    def update(self, n): self.updates.append(n)\n"
-            "    def close(self): self.closed += 1\n",
-            Py_file_input, d->ptr(), d->ptr());
-        if (!r) throw nb::python_error();
+        PyObject *r = PyRun_String("class Bar:\n"
+                                   "    bars = []\n"
+                                   "    def __init__(self, total):\n"
+                                   "        self.total, self.updates, self.closed = total, [], 0\n"
+                                   "        Bar.bars.append(self)\n"
+                                   "    def update(self, n): self.updates.append(n)\n"
+                                   "    def close(self): self.closed += 1\n",
+                                   Py_file_input, d->ptr(), d->ptr());
+        if (!r)
+            throw nb::python_error();
         Py_DECREF(r);
         return d;
     }();
@@ -153,13 +184,15 @@ nb::dict &globals() {
 
 nb::object eval(const char *expression) {
     PyObject *result = PyRun_String(expression, Py_eval_input, globals().ptr(), globals().ptr());
-    if (!result) throw nb::python_error();
+    if (!result)
+        throw nb::python_error();
     return nb::steal(result);
 }
 
 nb::list bytes_list(const std::vector<Bytes> &values) {
     nb::list list;
-    for (const Bytes &v : values) list.append(nb::bytes(v.data(), v.size()));
+    for (const Bytes &v : values)
+        list.append(nb::bytes(v.data(), v.size()));
     return list;
 }
 
@@ -170,7 +203,8 @@ std::vector<Bytes> random_strings(std::mt19937 &rng, std::size_t count, std::siz
     std::uniform_int_distribution<int> symbol(0, alphabet - 1);
     for (std::size_t i = 0; i < count; ++i) {
         Bytes s(length(rng), 'a');
-        for (char &ch : s) ch = static_cast<char>('a' + symbol(rng));
+        for (char &ch : s)
+            ch = static_cast<char>('a' + symbol(rng));
         out.push_back(s);
     }
     return out;
@@ -181,7 +215,8 @@ std::vector<Bytes> equal_length_strings(std::mt19937 &rng, std::size_t count, st
     std::uniform_int_distribution<int> symbol(0, 2);
     for (Bytes &s : out) {
         s.assign(length, 'a');
-        for (char &ch : s) ch = static_cast<char>('a' + symbol(rng));
+        for (char &ch : s)
+            ch = static_cast<char>('a' + symbol(rng));
     }
     return out;
 }
@@ -202,7 +237,8 @@ template <class F> std::string error_text(PyObject *type, F &&f) {
     try {
         f();
     } catch (nb::python_error &e) {
-        if (!e.matches(type)) return "<other exception>";
+        if (!e.matches(type))
+            return "<other exception>";
         return nb::str(e.value()).c_str();
     }
     return "<no exception>";
@@ -213,7 +249,8 @@ const RowKernels &scalar = scalar_row_kernels();
 
 // Inputs for every scorer: Hamming needs one length throughout.
 std::vector<Bytes> inputs_for(int scorer, std::mt19937 &rng, std::size_t count) {
-    if (scorer == 4 || scorer == 5) return equal_length_strings(rng, count, 7);
+    if (scorer == 4 || scorer == 5)
+        return equal_length_strings(rng, count, 7);
     auto out = random_strings(rng, count, 12, 3);
     out.push_back("");
     // Queries beyond 64 bytes take the pair-by-pair routes of ids 2, 3, 8 and 9.
@@ -239,7 +276,8 @@ TEST_CASE("cdist rows match the plain references for every scorer id") {
         for (std::size_t i = 0; i < queries.size(); ++i)
             for (std::size_t j = 0; j < targets.size(); ++j)
                 wrong += !close_to(cell(m, i, j), reference(scorer, queries[i], targets[j], jw));
-        if (wrong) std::fprintf(stderr, "  scorer %d: %d cells differ\n", scorer, wrong);
+        if (wrong)
+            std::fprintf(stderr, "  scorer %d: %d cells differ\n", scorer, wrong);
         CHECK(wrong == 0);
     }
 }
@@ -281,8 +319,7 @@ TEST_CASE("progress: positive updates that sum to the announced total, one close
                     expected += std::max<std::size_t>(1, queries[i].size()) *
                                 std::max<std::size_t>(1, ts[j].size());
             cdist_simd::cdist_impl(scalar, q, t, 1, bar_class, workers, default_jw);
-            cdist_topk::cdist_top_k_impl(scalar, q, t, 1, 3, bar_class, workers, false,
-                                         default_jw);
+            cdist_topk::cdist_top_k_impl(scalar, q, t, 1, 3, bar_class, workers, false, default_jw);
             {
                 auto it = cdist_threshold::cdist_threshold_impl(scalar, q, t, 1, 0.5, bar_class,
                                                                 workers, default_jw);
@@ -292,8 +329,7 @@ TEST_CASE("progress: positive updates that sum to the announced total, one close
             CHECK(nb::cast<std::size_t>(eval("len(Bar.bars)")) == 3);
             CHECK(nb::cast<bool>(eval("all(b.closed == 1 for b in Bar.bars)")));
             CHECK(nb::cast<bool>(eval("all(min(b.updates, default=1) > 0 for b in Bar.bars)")));
-            CHECK(nb::cast<bool>(
-                eval("all(b.total == sum(b.updates) for b in Bar.bars)")));
+            CHECK(nb::cast<bool>(eval("all(b.total == sum(b.updates) for b in Bar.bars)")));
             CHECK(nb::cast<std::uint64_t>(eval("Bar.bars[0].total")) == expected);
         }
     }
@@ -306,7 +342,8 @@ using Cell = std::tuple<double, std::size_t, std::size_t>;
 // Index of each input object, by identity.
 std::map<PyObject *, std::size_t> positions(const nb::list &list) {
     std::map<PyObject *, std::size_t> out;
-    for (std::size_t i = 0; i < nb::len(list); ++i) out[list[i].ptr()] = i;
+    for (std::size_t i = 0; i < nb::len(list); ++i)
+        out[list[i].ptr()] = i;
     return out;
 }
 
@@ -326,7 +363,7 @@ TEST_CASE("top-k returns the k best cells of the matrix as a multiset of scores"
     for (int scorer : {1, 3, 5, 6, 7, 9, 11}) {
         auto values = distinct_objects(scorer == 5 ? equal_length_strings(rng, 14, 5)
                                                    : random_strings(rng, 14, 9, 3));
-        values.push_back(values[0]);  // a duplicate pair
+        values.push_back(values[0]); // a duplicate pair
         nb::list q = bytes_list(values);
         for (bool symmetric : {false, true}) {
             nb::list t = symmetric ? q : bytes_list(values);
@@ -334,7 +371,8 @@ TEST_CASE("top-k returns the k best cells of the matrix as a multiset of scores"
             std::vector<double> all;
             for (std::size_t i = 0; i < values.size(); ++i)
                 for (std::size_t j = 0; j < values.size(); ++j)
-                    if (!symmetric || i != j) all.push_back(cell(m, i, j));
+                    if (!symmetric || i != j)
+                        all.push_back(cell(m, i, j));
             std::sort(all.rbegin(), all.rend());
             for (std::uint64_t k : {0, 1, 7, 40, 1000})
                 for (std::uint64_t workers : {1, 3}) {
@@ -344,11 +382,13 @@ TEST_CASE("top-k returns the k best cells of the matrix as a multiset of scores"
                     bool scores_true = true;
                     for (const Cell &c : as_cells(got, q, t)) {
                         scores.push_back(std::get<0>(c));
-                        scores_true = scores_true && std::get<0>(c) == cell(m, std::get<1>(c), std::get<2>(c)) &&
+                        scores_true = scores_true &&
+                                      std::get<0>(c) == cell(m, std::get<1>(c), std::get<2>(c)) &&
                                       !(symmetric && std::get<1>(c) == std::get<2>(c));
                     }
                     std::sort(scores.rbegin(), scores.rend());
-                    const std::vector<double> best(all.begin(), all.begin() + std::min<std::size_t>(k, all.size()));
+                    const std::vector<double> best(
+                        all.begin(), all.begin() + std::min<std::size_t>(k, all.size()));
                     CHECK(scores == best);
                     CHECK(scores_true);
                 }
@@ -358,7 +398,8 @@ TEST_CASE("top-k returns the k best cells of the matrix as a multiset of scores"
 
 TEST_CASE("top-k rejects identical non-empty pairs but keeps empty ones and equal scores") {
     nb::list q = bytes_list({"abc", "abc", "", ""});
-    nb::list got = cdist_topk::cdist_top_k_impl(scalar, q, q, 1, 100, nb::none(), 1, true, default_jw);
+    nb::list got =
+        cdist_topk::cdist_top_k_impl(scalar, q, q, 1, 100, nb::none(), 1, true, default_jw);
     for (const Cell &c : as_cells(got, q, q)) {
         const bool both_abc = std::get<1>(c) < 2 && std::get<2>(c) < 2;
         CHECK(!both_abc);
@@ -383,8 +424,8 @@ TEST_CASE("the threshold iterator yields exactly the cells at or above the thres
                         for (std::size_t j = 0; j < values.size(); ++j)
                             if ((!symmetric || i != j) && cell(m, i, j) >= threshold)
                                 expected.emplace_back(cell(m, i, j), i, j);
-                    auto it = cdist_threshold::cdist_threshold_impl(scalar, q, t, scorer, threshold,
-                                                                    nb::none(), workers, default_jw);
+                    auto it = cdist_threshold::cdist_threshold_impl(
+                        scalar, q, t, scorer, threshold, nb::none(), workers, default_jw);
                     nb::list hits;
                     for (nb::object hit = it.next(); hit.is_valid(); hit = it.next())
                         hits.append(hit);
@@ -399,7 +440,8 @@ TEST_CASE("the threshold iterator yields exactly the cells at or above the thres
 
 TEST_CASE("one worker delivers hits rows ascending, columns ascending, mirrors right after") {
     nb::list q = bytes_list({"ab", "ab", "ab"});
-    auto it = cdist_threshold::cdist_threshold_impl(scalar, q, q, 1, 0.0, nb::none(), 1, default_jw);
+    auto it =
+        cdist_threshold::cdist_threshold_impl(scalar, q, q, 1, 0.0, nb::none(), 1, default_jw);
     std::vector<std::pair<std::size_t, std::size_t>> order;
     auto qp = positions(q);
     for (nb::object hit = it.next(); hit.is_valid(); hit = it.next())
@@ -411,7 +453,8 @@ TEST_CASE("one worker delivers hits rows ascending, columns ascending, mirrors r
 
 TEST_CASE("StopIteration repeats after exhaustion, also for no queries") {
     nb::list empty, t = bytes_list({"a"});
-    auto it = cdist_threshold::cdist_threshold_impl(scalar, empty, t, 6, 0.5, nb::none(), 4, default_jw);
+    auto it =
+        cdist_threshold::cdist_threshold_impl(scalar, empty, t, 6, 0.5, nb::none(), 4, default_jw);
     for (int round = 0; round < 3; ++round)
         CHECK(!it.next().is_valid());
 }
@@ -423,7 +466,7 @@ TEST_CASE("dropping an iterator with thousands of unconsumed hits returns prompt
     for (std::uint64_t workers : {1, 4}) {
         auto it = cdist_threshold::cdist_threshold_impl(scalar, q, q, 1, 0.0, eval("Bar"), workers,
                                                         default_jw);
-        it.next();  // workers are now blocked on the full queue with ~14000 hits to go
+        it.next(); // workers are now blocked on the full queue with ~14000 hits to go
     }
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -460,14 +503,16 @@ TEST_CASE("pairs boosted beyond the naive length bound are kept") {
     nb::list a = bytes_list({"abcd", "abce"}), b = bytes_list({"abcd", "abce"});
     nb::list best = cdist_topk::cdist_top_k_impl(scalar, a, b, 7, 2, nb::none(), 1, false, heavy);
     CHECK(nb::len(best) == 2);
-    for (nb::handle pair : best) CHECK(close_to(nb::cast<double>(pair[0]), 13.0 / 12.0));
+    for (nb::handle pair : best)
+        CHECK(close_to(nb::cast<double>(pair[0]), 13.0 / 12.0));
 }
 
 TEST_CASE("inputs beyond 32-bit positions are refused by top-k") {
     const std::uint64_t big = std::uint64_t{1} << 32;
     CHECK(error_text(PyExc_ValueError, [&] { cdist_topk::check_index_range(big, 1); }) ==
           "cdist_top_k supports fewer than 2**32 queries and fewer than 2**32 targets");
-    CHECK(error_text(PyExc_ValueError, [&] { cdist_topk::check_index_range(1, big); }) != "<no exception>");
+    CHECK(error_text(PyExc_ValueError, [&] { cdist_topk::check_index_range(1, big); }) !=
+          "<no exception>");
     CHECK(error_text(PyExc_ValueError, [&] { cdist_topk::check_index_range(big - 1, big - 1); }) ==
           "<no exception>");
 }
@@ -476,7 +521,8 @@ namespace {
 
 // Kernels whose Levenshtein row fails as an exhausted allocator would.
 void failing_levenshtein(const std::uint8_t *, std::uint64_t, const std::uint8_t *const *,
-                         const std::uint64_t *, std::uint64_t, const std::uint64_t *, std::int64_t *) {
+                         const std::uint64_t *, std::uint64_t, const std::uint64_t *,
+                         std::int64_t *) {
     throw std::bad_alloc();
 }
 
@@ -512,7 +558,8 @@ TEST_CASE("a failing worker surfaces as MemoryError after the workers end") {
 TEST_CASE("row cutoffs: exact at or above the cutoff, below it otherwise") {
     std::mt19937 rng(13);
     for (int scorer : {1, 3, 5}) {
-        const auto values = scorer == 5 ? equal_length_strings(rng, 30, 9) : random_strings(rng, 30, 9, 3);
+        const auto values =
+            scorer == 5 ? equal_length_strings(rng, 30, 9) : random_strings(rng, 30, 9, 3);
         std::vector<const std::uint8_t *> data;
         std::vector<std::uint64_t> lengths;
         for (const Bytes &v : values) {
@@ -522,7 +569,8 @@ TEST_CASE("row cutoffs: exact at or above the cutoff, below it otherwise") {
         std::vector<double> out(values.size());
         for (double cutoff : {0.2, 0.5, 0.75, 1.0})
             for (const Bytes &query : values) {
-                normalized_row_scores(scalar, scorer, reinterpret_cast<const std::uint8_t *>(query.data()),
+                normalized_row_scores(scalar, scorer,
+                                      reinterpret_cast<const std::uint8_t *>(query.data()),
                                       query.size(), data.data(), lengths.data(), values.size(), 9,
                                       out.data(), default_jw, cutoff);
                 for (std::size_t k = 0; k < values.size(); ++k) {
@@ -604,11 +652,11 @@ TEST_CASE("scorer registry: identity keys, overwrite, strong references, ints by
     CHECK(!resolve_scorer(twin));
     const Py_ssize_t refs = Py_REFCNT(wrapper.ptr());
     registry.insert(twin, 1);
-    CHECK(Py_REFCNT(twin.ptr()) == refs);  // one reference taken by the registry
+    CHECK(Py_REFCNT(twin.ptr()) == refs); // one reference taken by the registry
     CHECK(resolve_scorer(eval("True")) == std::optional<std::int32_t>(1));
     CHECK(resolve_scorer(eval("__import__('enum').IntEnum('S', 'A B C')(3)")) ==
           std::optional<std::int32_t>(3));
-    registry.insert(eval("True"), 5);  // never consulted for ints
+    registry.insert(eval("True"), 5); // never consulted for ints
     CHECK(resolve_scorer(eval("True")) == std::optional<std::int32_t>(1));
     CHECK(!resolve_scorer(eval("'levenshtein'")));
 }
