@@ -47,7 +47,8 @@ SIGNATURES = {
     "prefix_threshold: float = 0.7, prefix_cap: int = 4) -> object",
     "cdist_above_threshold": "cdist_above_threshold(queries: object | None, targets: object | "
     "None, *, scorer: object | None, threshold: float, tqdm: object | None = None, "
-    "cpu_count: int = 1, prefix_weight: float = 0.1, prefix_threshold: float = 0.7, prefix_cap: int = 4) -> object",
+    "cpu_count: int = 1, prefix_weight: float = 0.1, prefix_threshold: float = 0.7, "
+    "prefix_cap: int = 4) -> object",
     "cdist_top_k": "cdist_top_k(queries: object | None, targets: object | None, *, scorer: "
     "object | None, k: int, "
     "tqdm: object | None = None, cpu_count: int = 1, reject_duplicates: bool = False, "
