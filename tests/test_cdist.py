@@ -255,3 +255,21 @@ def test_top_k_is_a_heap_of_the_best_pairs(m):
     assert all(a is not b for _, a, b in best)
     assert m.cdist_top_k(q, q, scorer=1, k=0) == []
     assert m.cdist_top_k([], q, scorer=1, k=5) == []
+
+
+def test_two_threads_drain_one_iterator(m):
+    import threading
+
+    q = [b"abcdef"] * 60
+    it = m.cdist_above_threshold(q, q, scorer=1, threshold=1.0, cpu_count=4)
+    counts = []
+
+    def drain():
+        counts.append(sum(1 for _ in it))
+
+    threads = [threading.Thread(target=drain) for _ in range(2)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=30)
+    assert sum(counts) == 60 * 59

@@ -25,9 +25,13 @@ bool push(ThresholdQueue &queue, const ThresholdItem &item) {
     queue.not_full.wait(lock, [&] { return queue.items.size() < queue.capacity || queue.stop; });
     if (queue.stop)
         return false;
+    // Only a push into an empty queue can find consumers waiting; all of them wake, so a
+    // second consumer is not left asleep beside a non-empty queue.
+    const bool was_empty = queue.items.empty();
     queue.items.push_back(item);
     lock.unlock();
-    queue.not_empty.notify_one();
+    if (was_empty)
+        queue.not_empty.notify_all();
     return true;
 }
 
@@ -179,8 +183,12 @@ nb::object ThresholdIterator::next() {
                 item = queue.items.front();
                 queue.items.pop_front();
                 have_item = true;
+                // Blocked producers resume once half the queue has drained, so a full
+                // queue does not cost one thread switch per item.
+                const bool refill = queue.items.size() == queue.capacity / 2;
                 lock.unlock();
-                queue.not_full.notify_one();
+                if (refill)
+                    queue.not_full.notify_all();
             }
         }
         if (!have_item) {
