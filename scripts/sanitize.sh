@@ -18,8 +18,13 @@ install_package -Cbuild-dir="$BUILD_DIR" -Ccmake.build-type=RelWithDebInfo \
 ctest --test-dir "$BUILD_DIR" --output-on-failure
 relaxed=$(ls "$BUILD_DIR"/relaxed/_avx10_256*.so)
 status=0
-LD_PRELOAD="$(g++ -print-file-name=$runtime)" TARNWICK_RELAXED_AVX10="$relaxed" \
-    python -m pytest -q -p no:cacheprovider "$@" || status=$?
+# The C++ runtime is preloaded with the sanitizer: the interpreter does not link it, and
+# the sanitizer's exception interceptor needs the real __cxa_throw when it starts.
+preload="$(g++ -print-file-name=$runtime) $(g++ -print-file-name=libstdc++.so)"
+LD_PRELOAD="$preload" TARNWICK_RELAXED_AVX10="$relaxed" \
+    TARNWICK_DEV_MODULES="$BUILD_DIR/dev_modules" python -m pytest -q -p no:cacheprovider "$@" || status=$?
+# A selection that matches no test (say -k nothing, to run only the native suite) is fine.
+[ "$status" -eq 5 ] && status=0
 # Leave the venv with a normal build installed.
 install_package -Cbuild-dir=build/dev -Ccmake.define.TARNWICK_DEV_TARGETS=ON
 exit $status

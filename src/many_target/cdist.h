@@ -1,0 +1,154 @@
+// The three all-pairs functions: the score matrix, the k best pairs and the stream of
+// pairs at or above a threshold.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <nanobind/nanobind.h>
+
+#include "many_target/cdist_runtime.h"
+
+namespace tarnwick {
+
+// The cdist matrix before export: exactly one of the two vectors is set.
+struct CdistMatrix {
+    std::unique_ptr<std::vector<std::int64_t>> ints;
+    std::unique_ptr<std::vector<double>> floats;
+    std::uint64_t rows = 0;
+    std::uint64_t cols = 0;
+};
+
+namespace cdist_simd {
+
+// Validates the inputs, scores every row (on cpu_count workers) and reports progress.
+// Called with the interpreter lock held; returns with it held.
+CdistMatrix cdist_impl(const RowKernels &kernels, nanobind::handle queries,
+                       nanobind::handle targets, std::int32_t scorer, nanobind::handle tqdm,
+                       std::uint64_t cpu_count, const JaroWinklerParams &jw);
+
+} // namespace cdist_simd
+
+namespace cdist_topk {
+
+struct ScoredPair {
+    double score;
+    std::uint32_t query_index;
+    std::uint32_t target_index;
+};
+
+// Query and target positions are 32-bit; larger inputs are refused with ValueError.
+void check_index_range(std::uint64_t query_count, std::uint64_t target_count);
+
+// The list of (score, query, target) tuples of the k best pairs, in heap order.
+nanobind::list cdist_top_k_impl(const RowKernels &kernels, nanobind::handle queries,
+                                nanobind::handle targets, std::int32_t scorer, std::uint64_t k,
+                                nanobind::handle tqdm, std::uint64_t cpu_count,
+                                bool reject_duplicates, const JaroWinklerParams &jw);
+
+} // namespace cdist_topk
+
+namespace cdist_threshold {
+
+struct ThresholdItem {
+    std::uint8_t kind; // 0 hit, 1 progress
+    double score;
+    std::uint64_t query_index;
+    std::uint64_t target_index;
+    std::uint64_t units;
+};
+
+struct ThresholdQueue {
+    std::mutex mutex;
+    std::condition_variable not_empty;
+    std::condition_variable not_full;
+    std::deque<ThresholdItem> items;
+    std::uint64_t capacity = 1024;
+    bool stop = false;
+};
+
+// Everything a call shares between its iterator and its workers.
+struct State {
+    SequenceSnapshot queries;
+    SequenceSnapshot targets; // unused when symmetric: the queries serve as targets
+    std::uint64_t nq = 0;
+    std::uint64_t nt = 0;
+    bool symmetric = false;
+    double threshold = 0.0;
+    std::int32_t scorer = 6;
+    JaroWinklerParams jw;
+    const RowKernels *kernels = nullptr;
+    std::atomic<std::uint64_t> next_row{0};
+    std::atomic<std::uint64_t> active_workers{0};
+    bool done = false; // guarded by the queue mutex
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> workers;
+    std::unique_ptr<ThresholdQueue> queue;
+    PyObject *bar = nullptr; // strong reference
+    bool progress = false;
+    WorkerFailure failure;
+
+    const SequenceSnapshot &target_view() const { return symmetric ? queries : targets; }
+    ~State() { Py_XDECREF(bar); } // released by the iterator, with the lock held
+};
+
+// Scores one row for the workers: the row's query against the kept targets, with the
+// threshold as score cutoff.
+struct RowCompute {
+    const State *state;
+    void operator()(std::uint64_t row, const std::uint8_t *const *targets,
+                    const std::uint64_t *target_lengths, std::uint64_t count,
+                    std::uint64_t max_length, double *out) const;
+};
+
+// Owner of a running search. Destroying it stops and joins the workers.
+class ThresholdIterator {
+  public:
+    ThresholdIterator() = default;
+    explicit ThresholdIterator(std::shared_ptr<State> state) : state_(std::move(state)) {}
+    ThresholdIterator(ThresholdIterator &&other) noexcept = default;
+    ThresholdIterator &operator=(ThresholdIterator &&other) noexcept;
+    ThresholdIterator(const ThresholdIterator &) = delete;
+    ThresholdIterator &operator=(const ThresholdIterator &) = delete;
+    ~ThresholdIterator();
+
+    // The next (score, query, target) hit; an empty object once every row is done and
+    // the queue is drained. Waits with the interpreter lock released.
+    nanobind::object next();
+
+  private:
+    void close();
+    std::shared_ptr<State> state_;
+};
+
+void spawn_workers(const std::shared_ptr<State> &state, const RowCompute &compute, std::uint64_t n);
+
+ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nanobind::handle queries,
+                                       nanobind::handle targets, std::int32_t scorer,
+                                       double threshold, nanobind::handle tqdm,
+                                       std::uint64_t cpu_count, const JaroWinklerParams &jw);
+
+} // namespace cdist_threshold
+
+namespace cdist_detail {
+
+[[noreturn]] void raise_format(PyObject *type, const char *format, ...);
+
+// Every query (from index 1) and, unless symmetric, every target must have the
+// reference length: query 0's, or target 0's when there are no queries.
+void check_hamming_lengths(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
+                           bool symmetric, const char *query_format, const char *target_format);
+
+// Total work units of a call: every pair i < j when symmetric, else every pair.
+std::uint64_t total_work_units(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
+                               bool symmetric);
+
+} // namespace cdist_detail
+
+} // namespace tarnwick

@@ -1,0 +1,249 @@
+// cdist: the full score matrix of every query against every target.
+#include <cstdarg>
+#include <limits>
+#include <new>
+#include <thread>
+
+#include "frame/errors.h"
+#include "many_target/cdist.h"
+
+namespace nb = nanobind;
+
+namespace tarnwick {
+
+namespace cdist_detail {
+
+void raise_format(PyObject *type, const char *format, ...) {
+    va_list args;
+    va_start(args, format);
+    PyErr_FormatV(type, format, args);
+    va_end(args);
+    raise_pending_error();
+}
+
+void check_hamming_lengths(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
+                           bool symmetric, const char *query_format, const char *target_format) {
+    const std::uint64_t nq = queries.size();
+    const std::uint64_t nt = symmetric ? 0 : targets.size();
+    if (nq == 0 && nt == 0)
+        return;
+    const std::uint64_t reference = nq > 0 ? queries.lengths[0] : targets.lengths[0];
+    for (std::uint64_t i = 1; i < nq; ++i)
+        if (queries.lengths[i] != reference)
+            raise_format(PyExc_ValueError, query_format, static_cast<std::size_t>(reference),
+                         static_cast<std::size_t>(i), static_cast<std::size_t>(queries.lengths[i]));
+    for (std::uint64_t j = 0; j < nt; ++j)
+        if (targets.lengths[j] != reference)
+            raise_format(PyExc_ValueError, target_format, static_cast<std::size_t>(reference),
+                         static_cast<std::size_t>(j), static_cast<std::size_t>(targets.lengths[j]));
+}
+
+std::uint64_t total_work_units(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
+                               bool symmetric) {
+    std::uint64_t total = 0;
+    const std::uint64_t nt = targets.size();
+    for (std::uint64_t i = 0; i < queries.size(); ++i) {
+        const std::uint64_t j0 = symmetric ? i + 1 : 0;
+        if (j0 < nt)
+            total += row_work_units(queries.lengths[i], targets.lengths.data() + j0, nt - j0);
+    }
+    return total;
+}
+
+} // namespace cdist_detail
+
+namespace cdist_simd {
+
+namespace {
+
+using cdist_detail::raise_format;
+
+template <class T>
+std::unique_ptr<std::vector<T>> zeroed_cells(std::uint64_t rows, std::uint64_t cols) {
+    std::uint64_t count = 0;
+    if (__builtin_mul_overflow(rows, cols, &count) || count > std::vector<T>().max_size())
+        raise_value_error("cannot create std::vector larger than max_size()");
+    try {
+        return std::make_unique<std::vector<T>>(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc &) {
+        raise_memory_error();
+    }
+}
+
+std::uint64_t row_units(const CdistRowContext &c, std::uint64_t row) {
+    const std::uint64_t nt = c.targets->size();
+    const std::uint64_t j0 = c.symmetric ? row + 1 : 0;
+    return j0 < nt
+               ? row_work_units(c.queries->lengths[row], c.targets->lengths.data() + j0, nt - j0)
+               : 0;
+}
+
+} // namespace
+
+CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle targets,
+                       std::int32_t scorer, nb::handle tqdm, std::uint64_t cpu_count,
+                       const JaroWinklerParams &jw) {
+    const bool symmetric = queries.ptr() == targets.ptr();
+    SequenceSnapshot query_snapshot, target_snapshot;
+    if (!snapshot(queries.ptr(), query_snapshot))
+        raise_not_implemented_error(
+            "cdist currently requires all queries to be byte-compatible (bytes / 1-byte "
+            "unicode). Wider unicode is not yet supported.");
+    if (!symmetric && !snapshot(targets.ptr(), target_snapshot))
+        raise_not_implemented_error(
+            "cdist currently requires all targets to be byte-compatible (bytes / 1-byte "
+            "unicode). Wider unicode is not yet supported.");
+    const SequenceSnapshot &qs = query_snapshot;
+    const SequenceSnapshot &ts = symmetric ? query_snapshot : target_snapshot;
+    const std::uint64_t nq = qs.size(), nt = ts.size();
+
+    for (std::uint64_t i = 0; i < nq; ++i)
+        if (qs.lengths[i] > cdist_simd_cap)
+            raise_format(PyExc_NotImplementedError,
+                         "cdist: query %zu has length %zu, above the SIMD cap of %zu",
+                         static_cast<std::size_t>(i), static_cast<std::size_t>(qs.lengths[i]),
+                         static_cast<std::size_t>(cdist_simd_cap));
+    if (!symmetric)
+        for (std::uint64_t j = 0; j < nt; ++j)
+            if (ts.lengths[j] > cdist_simd_cap)
+                raise_format(PyExc_NotImplementedError,
+                             "cdist: target %zu has length %zu, above the SIMD cap of %zu",
+                             static_cast<std::size_t>(j), static_cast<std::size_t>(ts.lengths[j]),
+                             static_cast<std::size_t>(cdist_simd_cap));
+    if (scorer == 4 || scorer == 5)
+        cdist_detail::check_hamming_lengths(
+            qs, ts, symmetric,
+            "Hamming requires equal-length inputs (query 0 has length %zu, query %zu has "
+            "length %zu)",
+            "Hamming requires equal-length inputs (query 0 has length %zu, target %zu has "
+            "length %zu)");
+    if (scorer < 0 || scorer > 11)
+        raise_format(PyExc_RuntimeError, "cdist: unexpected double-valued scorer (%d)", scorer);
+
+    CdistMatrix matrix;
+    matrix.rows = nq;
+    matrix.cols = nt;
+    const bool float_valued = scorer_is_float_valued(scorer);
+    if (float_valued)
+        matrix.floats = zeroed_cells<double>(nq, nt);
+    else
+        matrix.ints = zeroed_cells<std::int64_t>(nq, nt);
+
+    nb::object bar;
+    bool progress = false;
+    if (!tqdm.is_none()) {
+        const std::uint64_t total = cdist_detail::total_work_units(qs, ts, symmetric);
+        PyObject *opened = progress_open(tqdm.ptr(), total);
+        if (!opened)
+            raise_pending_error();
+        bar = nb::steal(opened);
+        progress = !bar.is_none();
+    }
+
+    if (symmetric)
+        for (std::uint64_t i = 0; i < nq; ++i) {
+            if (float_valued)
+                (*matrix.floats)[i * nt + i] = 1.0;
+            else
+                (*matrix.ints)[i * nt + i] = 0;
+        }
+
+    const CdistRowContext context{&kernels,
+                                  symmetric,
+                                  &qs,
+                                  &ts,
+                                  scorer,
+                                  jw,
+                                  float_valued ? matrix.floats->data() : nullptr,
+                                  float_valued ? nullptr : matrix.ints->data()};
+    const std::uint64_t n = worker_count(cpu_count, nq);
+    WorkerFailure failure;
+    bool update_failed = false;
+
+    if (n == 1) {
+        ReleasedInterpreter released;
+        try {
+            for (std::uint64_t row = 0; row < nq; ++row) {
+                cdist_row(context, row);
+                if (!progress)
+                    continue;
+                const std::uint64_t units = row_units(context, row);
+                if (units == 0)
+                    continue;
+                ReleasedInterpreter::Reacquired lock(released);
+                if (!progress_update(bar.ptr(), units)) {
+                    update_failed = true;
+                    break;
+                }
+            }
+        } catch (...) {
+            failure.record_current();
+        }
+    } else {
+        std::atomic<std::uint64_t> next_row{0};
+        std::atomic<bool> stop{false};
+        ProgressQueue queue(n);
+        std::vector<std::thread> workers;
+        try {
+            workers.reserve(n);
+        } catch (const std::bad_alloc &) {
+            raise_memory_error();
+        } catch (const std::length_error &) {
+            raise_memory_error();
+        }
+        auto worker = [&] {
+            try {
+                while (!stop.load(std::memory_order_relaxed)) {
+                    const std::uint64_t row = next_row.fetch_add(1);
+                    if (row >= nq)
+                        break;
+                    cdist_row(context, row);
+                    queue.push(progress ? row_units(context, row) : 0);
+                }
+            } catch (...) {
+                failure.record_current();
+                stop.store(true);
+            }
+            queue.producer_done();
+        };
+        ReleasedInterpreter released;
+        for (std::uint64_t w = 0; w < n; ++w) {
+            try {
+                workers.emplace_back(worker);
+            } catch (...) {
+                failure.record_current();
+                stop.store(true);
+                for (std::uint64_t missing = w; missing < n; ++missing)
+                    queue.producer_done();
+                break;
+            }
+        }
+        std::uint64_t units = 0;
+        while (queue.pop(units)) {
+            if (!progress || units == 0 || update_failed)
+                continue;
+            ReleasedInterpreter::Reacquired lock(released);
+            if (!progress_update(bar.ptr(), units)) {
+                update_failed = true;
+                stop.store(true); // the remaining rows are abandoned
+            }
+        }
+        for (std::thread &thread : workers)
+            thread.join();
+    }
+    if (update_failed)
+        raise_pending_error();
+    failure.raise_if_failed();
+
+    if (progress) {
+        PyObject *closed = PyObject_CallMethod(bar.ptr(), "close", nullptr);
+        if (!closed)
+            raise_pending_error();
+        Py_DECREF(closed);
+    }
+    return matrix;
+}
+
+} // namespace cdist_simd
+
+} // namespace tarnwick

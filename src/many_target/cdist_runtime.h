@@ -1,0 +1,207 @@
+// Shared pieces of the all-pairs functions: input snapshots, row kernels, row scoring,
+// work units, the worker-count rule, the progress channel and the length bound.
+#pragma once
+
+#include <Python.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace tarnwick {
+
+// Longest query or target the all-pairs functions take, in bytes.
+inline constexpr std::uint64_t cdist_simd_cap = 256;
+
+// One input sequence frozen as a tuple with a byte view of every element. The tuple
+// keeps the elements alive and unchanged while worker threads read the views.
+struct SequenceSnapshot {
+    PyObject *tuple = nullptr; // strong reference
+    std::vector<PyObject *> items;
+    std::vector<const std::uint8_t *> data;
+    std::vector<std::uint64_t> lengths;
+
+    SequenceSnapshot() = default;
+    SequenceSnapshot(const SequenceSnapshot &) = delete;
+    SequenceSnapshot &operator=(const SequenceSnapshot &) = delete;
+    ~SequenceSnapshot(); // needs the interpreter lock when a tuple is held
+
+    std::uint64_t size() const { return lengths.size(); }
+};
+
+// Freezes `sequence`; true when every element is bytes or a str of one-byte storage.
+// A sequence that is not iterable clears its error and returns false. Needs the lock.
+bool snapshot(PyObject *sequence, SequenceSnapshot &out);
+
+// The many-target kernels and pair metrics the rows are scored with, as plain function
+// pointers so that each backend can plug in its own instruction-set variants.
+struct RowKernels {
+    // Levenshtein distance of a query of 0..256 bytes against each target. With
+    // `cutoffs`, a distance above cutoffs[k] reports cutoffs[k] + 1; an empty target
+    // always reports query_length. Null `cutoffs` means exact distances.
+    void (*levenshtein)(const std::uint8_t *query, std::uint64_t query_length,
+                        const std::uint8_t *const *targets, const std::uint64_t *target_lengths,
+                        std::uint64_t count, const std::uint64_t *cutoffs, std::int64_t *out);
+    // Restricted Damerau-Levenshtein (optimal string alignment), query of 0..64 bytes,
+    // cutoffs as for `levenshtein`.
+    void (*damerau_levenshtein)(const std::uint8_t *query, std::uint64_t query_length,
+                                const std::uint8_t *const *targets,
+                                const std::uint64_t *target_lengths, std::uint64_t count,
+                                const std::uint64_t *cutoffs, std::int64_t *out);
+    // Indel distance (insertions and deletions only), query of 0..64 bytes.
+    void (*indel)(const std::uint8_t *query, std::uint64_t query_length,
+                  const std::uint8_t *const *targets, const std::uint64_t *target_lengths,
+                  std::uint64_t count, std::int64_t *out);
+    // Jaro similarity, query and targets of 0..256 bytes; `longest_target` is the largest
+    // of the target lengths.
+    void (*jaro)(const std::uint8_t *query, std::uint64_t query_length,
+                 const std::uint8_t *const *targets, const std::uint64_t *target_lengths,
+                 std::uint64_t count, std::uint64_t longest_target, double *out);
+    // Pair distances for the cases the many-target kernels do not cover.
+    std::int64_t (*damerau_levenshtein_pair)(const std::uint8_t *query, std::uint64_t m,
+                                             const std::uint8_t *target, std::uint64_t n);
+    std::int64_t (*indel_pair)(const std::uint8_t *query, std::uint64_t m,
+                               const std::uint8_t *target, std::uint64_t n);
+    std::int64_t (*true_damerau_levenshtein_pair)(const std::uint8_t *query, std::uint64_t m,
+                                                  const std::uint8_t *target, std::uint64_t n);
+};
+
+// Plain scalar kernels written from the recurrences.
+const RowKernels &scalar_row_kernels();
+
+// The kernels the module's all-pairs functions use; the scalar ones until a backend
+// installs its own at module start-up.
+const RowKernels &active_row_kernels();
+void set_row_kernels(const RowKernels &kernels);
+
+// Scorer ids and their result kind.
+inline bool scorer_is_float_valued(std::int32_t scorer) {
+    return scorer == 1 || scorer == 3 || scorer == 5 || scorer == 6 || scorer == 7 || scorer == 9 ||
+           scorer == 11;
+}
+inline bool scorer_is_distance(std::int32_t scorer) {
+    return scorer == 0 || scorer == 2 || scorer == 4 || scorer == 8 || scorer == 10;
+}
+
+struct JaroWinklerParams {
+    double prefix_weight = 0.1;
+    double prefix_threshold = 0.7;
+    std::uint64_t prefix_cap = 4;
+};
+
+// Similarities of one query against `count` targets for a float-valued scorer.
+// A cutoff above 0 lets ids 1, 3 and 5 give up on targets below it: those receive some
+// value below the cutoff, every other target its exact similarity.
+void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
+                           const std::uint8_t *query, std::uint64_t query_length,
+                           const std::uint8_t *const *targets, const std::uint64_t *target_lengths,
+                           std::uint64_t count, std::uint64_t max_length, double *out,
+                           const JaroWinklerParams &jw, double cutoff);
+
+// What one cdist row reads: the inputs, the scorer and the matrix it writes into.
+struct CdistRowContext {
+    const RowKernels *kernels;
+    bool symmetric;
+    const SequenceSnapshot *queries;
+    const SequenceSnapshot *targets; // == queries when symmetric
+    std::int32_t scorer;
+    JaroWinklerParams jw;
+    double *float_cells;     // row-major nq x nt, for float-valued scorers
+    std::int64_t *int_cells; // row-major nq x nt, for distance scorers
+};
+
+// Row `row` of the matrix: columns row+1.. (symmetric, mirrored into the lower
+// triangle) or 0.. otherwise.
+void cdist_row(const CdistRowContext &context, std::uint64_t row);
+
+// One threshold row: query `row` against the given targets with cutoff = threshold.
+void threshold_row_compute(const RowKernels &kernels, std::int32_t scorer,
+                           const SequenceSnapshot &queries, std::uint64_t row,
+                           const std::uint8_t *const *targets, const std::uint64_t *target_lengths,
+                           std::uint64_t count, std::uint64_t max_length, double *out,
+                           const JaroWinklerParams &jw, double threshold);
+
+// Progress weight of one row: the sum of max(1, lq) * max(1, lt), wrapping.
+std::uint64_t row_work_units(std::uint64_t query_length, const std::uint64_t *target_lengths,
+                             std::uint64_t count);
+
+// max(1, min(cpu_count, number of queries)).
+inline std::uint64_t worker_count(std::uint64_t cpu_count, std::uint64_t query_count) {
+    const std::uint64_t n = cpu_count < query_count ? cpu_count : query_count;
+    return n <= 1 ? 1 : n;
+}
+
+// Upper bound of a normalised score from the two lengths alone; NaN when undefined.
+double length_score_bound(std::int32_t scorer, std::uint64_t lq, std::uint64_t lt,
+                          double prefix_weight, std::uint64_t prefix_cap);
+
+// Work units of finished rows on their way from the workers to the calling thread.
+// Every worker announces its end, so the consumer never waits for a row that a failed
+// worker will not deliver.
+class ProgressQueue {
+  public:
+    explicit ProgressQueue(std::uint64_t producers) : producers_left_(producers) {}
+    void push(std::uint64_t units);
+    void producer_done();
+    // Waits for the next entry; false once every producer is done and nothing is queued.
+    bool pop(std::uint64_t &units);
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<std::uint64_t> units_;
+    std::uint64_t producers_left_;
+};
+
+// The first failure of any worker, reported by the calling thread after the join.
+class WorkerFailure {
+  public:
+    // Records the exception in flight; call from a catch block.
+    void record_current() noexcept;
+    bool failed() const { return failed_.load(std::memory_order_acquire); }
+    // Raises MemoryError or RuntimeError for a recorded failure; needs the lock.
+    void raise_if_failed();
+
+  private:
+    std::mutex mutex_;
+    std::atomic<bool> failed_{false};
+    bool out_of_memory_ = false;
+    std::string message_;
+};
+
+// Holds the interpreter lock released for its lifetime; `Reacquired` takes it back for
+// a short Python call inside that region.
+class ReleasedInterpreter {
+  public:
+    ReleasedInterpreter() : state_(PyEval_SaveThread()) {}
+    ~ReleasedInterpreter() { PyEval_RestoreThread(state_); }
+    ReleasedInterpreter(const ReleasedInterpreter &) = delete;
+    ReleasedInterpreter &operator=(const ReleasedInterpreter &) = delete;
+
+    class Reacquired {
+      public:
+        explicit Reacquired(ReleasedInterpreter &outer) : outer_(outer) {
+            PyEval_RestoreThread(outer_.state_);
+        }
+        ~Reacquired() { outer_.state_ = PyEval_SaveThread(); }
+        Reacquired(const Reacquired &) = delete;
+        Reacquired &operator=(const Reacquired &) = delete;
+
+      private:
+        ReleasedInterpreter &outer_;
+    };
+
+  private:
+    PyThreadState *state_;
+};
+
+// Calls `bar.update(units)`; false with the Python error pending when it raises.
+bool progress_update(PyObject *bar, std::uint64_t units);
+// Calls `tqdm(total=total)`; a new reference, or null with the error pending.
+PyObject *progress_open(PyObject *tqdm, std::uint64_t total);
+
+} // namespace tarnwick

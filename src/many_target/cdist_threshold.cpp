@@ -1,0 +1,295 @@
+// cdist_above_threshold: workers that outlive the call push the pairs at or above the
+// threshold into a bounded queue that the iterator drains.
+#include <algorithm>
+#include <cmath>
+#include <new>
+#include <system_error>
+
+#include "frame/errors.h"
+#include "many_target/cdist.h"
+
+namespace nb = nanobind;
+
+namespace tarnwick {
+
+namespace cdist_threshold {
+
+namespace {
+
+using cdist_detail::raise_format;
+
+// Appends one item, waiting while the queue is full; false once the iterator has asked
+// the workers to stop.
+bool push(ThresholdQueue &queue, const ThresholdItem &item) {
+    std::unique_lock<std::mutex> lock(queue.mutex);
+    queue.not_full.wait(lock, [&] { return queue.items.size() < queue.capacity || queue.stop; });
+    if (queue.stop)
+        return false;
+    // Only a push into an empty queue can find consumers waiting; all of them wake, so a
+    // second consumer is not left asleep beside a non-empty queue.
+    const bool was_empty = queue.items.empty();
+    queue.items.push_back(item);
+    lock.unlock();
+    if (was_empty)
+        queue.not_empty.notify_all();
+    return true;
+}
+
+// Scores rows until none is left or the iterator stops the search.
+void score_rows(State &s, const RowCompute &compute) {
+    const SequenceSnapshot &qs = s.queries;
+    const SequenceSnapshot &ts = s.target_view();
+    const std::uint64_t nt = s.nt;
+    std::vector<double> scores(nt, 0.0);
+    std::vector<const std::uint8_t *> kept_data(nt);
+    std::vector<std::uint64_t> kept_lengths(nt);
+    std::vector<std::uint64_t> kept_columns(nt);
+    ThresholdQueue &queue = *s.queue;
+
+    while (!s.stop.load(std::memory_order_relaxed)) {
+        const std::uint64_t row = s.next_row.fetch_add(1);
+        if (row >= s.nq)
+            return;
+        const std::uint64_t lq = qs.lengths[row];
+        std::uint64_t units = 0, kept = 0, longest = 0;
+        for (std::uint64_t j = s.symmetric ? row + 1 : 0; j < nt; ++j) {
+            const std::uint64_t lt = ts.lengths[j];
+            units += row_work_units(lq, &lt, 1);
+            if (s.threshold >
+                length_score_bound(s.scorer, lq, lt, s.jw.prefix_weight, s.jw.prefix_cap))
+                continue;
+            kept_data[kept] = ts.data[j];
+            kept_lengths[kept] = lt;
+            kept_columns[kept] = j;
+            longest = std::max(longest, lt);
+            ++kept;
+        }
+        if (kept > 0) {
+            compute(row, kept_data.data(), kept_lengths.data(), kept, longest, scores.data());
+            for (std::uint64_t e = 0; e < kept; ++e) {
+                const double score = scores[e];
+                if (!(score >= s.threshold))
+                    continue;
+                if (!push(queue, {0, score, row, kept_columns[e], 0}))
+                    return;
+                if (s.symmetric && !push(queue, {0, score, kept_columns[e], row, 0}))
+                    return;
+            }
+        }
+        if (s.progress && !push(queue, {1, 0.0, 0, 0, units}))
+            return;
+    }
+}
+
+void threshold_worker(std::shared_ptr<State> state, RowCompute compute) {
+    State &s = *state;
+    try {
+        score_rows(s, compute);
+    } catch (...) {
+        s.failure.record_current();
+        s.stop.store(true);
+    }
+    if (s.active_workers.fetch_sub(1) == 1) {
+        {
+            std::lock_guard<std::mutex> lock(s.queue->mutex);
+            s.done = true;
+        }
+        s.queue->not_empty.notify_all();
+    }
+}
+
+// Asks every worker to stop, wakes the waiting ones and joins them, in start order.
+void stop_and_join(State &s) {
+    s.stop.store(true);
+    {
+        std::lock_guard<std::mutex> lock(s.queue->mutex);
+        s.queue->stop = true;
+    }
+    s.queue->not_full.notify_all();
+    s.queue->not_empty.notify_all();
+    for (std::thread &worker : s.workers)
+        if (worker.joinable())
+            worker.join();
+}
+
+} // namespace
+
+void RowCompute::operator()(std::uint64_t row, const std::uint8_t *const *targets,
+                            const std::uint64_t *target_lengths, std::uint64_t count,
+                            std::uint64_t max_length, double *out) const {
+    threshold_row_compute(*state->kernels, state->scorer, state->queries, row, targets,
+                          target_lengths, count, max_length, out, state->jw, state->threshold);
+}
+
+void spawn_workers(const std::shared_ptr<State> &state, const RowCompute &compute,
+                   std::uint64_t n) {
+    State &s = *state;
+    try {
+        s.workers.reserve(n);
+    } catch (const std::exception &) {
+        raise_memory_error();
+    }
+    s.active_workers.store(n);
+    for (std::uint64_t w = 0; w < n; ++w) {
+        try {
+            s.workers.emplace_back(threshold_worker, state, compute);
+        } catch (const std::system_error &e) {
+            // The threads that did start see stop at their next row or push.
+            s.active_workers.fetch_sub(n - w);
+            stop_and_join(s);
+            raise_runtime_error(e.what());
+        }
+    }
+}
+
+ThresholdIterator &ThresholdIterator::operator=(ThresholdIterator &&other) noexcept {
+    if (this != &other) {
+        close();
+        state_ = std::move(other.state_);
+    }
+    return *this;
+}
+
+ThresholdIterator::~ThresholdIterator() { close(); }
+
+void ThresholdIterator::close() {
+    if (!state_)
+        return;
+    State &s = *state_;
+    stop_and_join(s);
+    if (s.progress) {
+        PyObject *closed = PyObject_CallMethod(s.bar, "close", nullptr);
+        if (closed)
+            Py_DECREF(closed);
+        else
+            PyErr_Clear();
+    }
+    state_.reset();
+}
+
+nb::object ThresholdIterator::next() {
+    if (!state_)
+        return nb::object();
+    State &s = *state_;
+    ThresholdQueue &queue = *s.queue;
+    for (;;) {
+        ThresholdItem item{};
+        bool have_item = false;
+        {
+            ReleasedInterpreter released;
+            std::unique_lock<std::mutex> lock(queue.mutex);
+            queue.not_empty.wait(lock, [&] { return !queue.items.empty() || s.done; });
+            if (!queue.items.empty()) {
+                item = queue.items.front();
+                queue.items.pop_front();
+                have_item = true;
+                // Blocked producers resume once half the queue has drained, so a full
+                // queue does not cost one thread switch per item.
+                const bool refill = queue.items.size() == queue.capacity / 2;
+                lock.unlock();
+                if (refill)
+                    queue.not_full.notify_all();
+            }
+        }
+        if (!have_item) {
+            if (s.failure.failed()) {
+                // Every worker has exited; join them before the failure reaches Python.
+                for (std::thread &worker : s.workers)
+                    if (worker.joinable())
+                        worker.join();
+                s.failure.raise_if_failed();
+            }
+            return nb::object();
+        }
+        if (item.kind == 1) {
+            if (s.progress && item.units != 0 && !progress_update(s.bar, item.units))
+                raise_pending_error();
+            continue;
+        }
+        PyObject *score = PyFloat_FromDouble(item.score);
+        if (!score)
+            raise_pending_error();
+        PyObject *tuple = PyTuple_Pack(3, score, s.queries.items[item.query_index],
+                                       s.target_view().items[item.target_index]);
+        Py_DECREF(score);
+        if (!tuple)
+            raise_pending_error();
+        return nb::steal(tuple);
+    }
+}
+
+ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle queries,
+                                       nb::handle targets, std::int32_t scorer, double threshold,
+                                       nb::handle tqdm, std::uint64_t cpu_count,
+                                       const JaroWinklerParams &jw) {
+    if (scorer_is_distance(scorer))
+        raise_value_error("cdist_above_threshold requires a normalized (similarity) scorer "
+                          "that returns a float in [0, 1].");
+    if (scorer < 0 || scorer > 11)
+        raise_format(PyExc_RuntimeError, "cdist: unexpected double-valued scorer (%d)", scorer);
+    if (!(threshold >= 0.0 && threshold <= 1.0))
+        raise_value_error("threshold must be a float in [0, 1].");
+
+    std::shared_ptr<State> state;
+    try {
+        state = std::make_shared<State>();
+    } catch (const std::bad_alloc &) {
+        raise_memory_error();
+    }
+    State &s = *state;
+    s.threshold = threshold;
+    s.symmetric = queries.ptr() == targets.ptr();
+    if (!snapshot(queries.ptr(), s.queries) ||
+        (!s.symmetric && !snapshot(targets.ptr(), s.targets)))
+        raise_not_implemented_error(
+            "cdist_above_threshold currently requires byte-compatible inputs (bytes / 1-byte "
+            "unicode). Wider unicode is not yet supported.");
+    const SequenceSnapshot &qs = s.queries;
+    const SequenceSnapshot &ts = s.target_view();
+    s.nq = qs.size();
+    s.nt = ts.size();
+
+    for (std::uint64_t i = 0; i < s.nq; ++i)
+        if (qs.lengths[i] > cdist_simd_cap)
+            raise_format(PyExc_NotImplementedError,
+                         "cdist_above_threshold: query %zu length %zu > SIMD cap %zu",
+                         static_cast<std::size_t>(i), static_cast<std::size_t>(qs.lengths[i]),
+                         static_cast<std::size_t>(cdist_simd_cap));
+    if (!s.symmetric)
+        for (std::uint64_t j = 0; j < s.nt; ++j)
+            if (ts.lengths[j] > cdist_simd_cap)
+                raise_format(PyExc_NotImplementedError,
+                             "cdist_above_threshold: target %zu length %zu > SIMD cap %zu",
+                             static_cast<std::size_t>(j), static_cast<std::size_t>(ts.lengths[j]),
+                             static_cast<std::size_t>(cdist_simd_cap));
+    if (scorer == 5)
+        cdist_detail::check_hamming_lengths(
+            qs, ts, s.symmetric,
+            "Hamming requires equal-length inputs (query 0 length %zu, query %zu length %zu)",
+            "Hamming requires equal-length inputs (query 0 length %zu, target %zu length %zu)");
+
+    if (!tqdm.is_none()) {
+        PyObject *bar =
+            progress_open(tqdm.ptr(), cdist_detail::total_work_units(qs, ts, s.symmetric));
+        if (!bar)
+            raise_pending_error();
+        s.bar = bar;
+        s.progress = bar != Py_None;
+    }
+
+    try {
+        s.queue = std::make_unique<ThresholdQueue>();
+    } catch (const std::bad_alloc &) {
+        raise_memory_error();
+    }
+    s.scorer = scorer;
+    s.jw = jw;
+    s.kernels = &kernels;
+    const RowCompute compute{state.get()};
+    spawn_workers(state, compute, worker_count(cpu_count, s.nq));
+    return ThresholdIterator(std::move(state));
+}
+
+} // namespace cdist_threshold
+
+} // namespace tarnwick

@@ -1,0 +1,292 @@
+// cdist_top_k: the k best pairs of the whole matrix, from per-worker heaps that share a
+// rising score cutoff.
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
+#include <thread>
+
+#include "frame/errors.h"
+#include "many_target/cdist.h"
+
+namespace nb = nanobind;
+
+namespace tarnwick {
+
+namespace cdist_topk {
+
+namespace {
+
+using cdist_detail::raise_format;
+
+// Heap order: the root is the lowest kept score.
+bool score_greater(const ScoredPair &a, const ScoredPair &b) { return a.score > b.score; }
+
+// Keeps the pair when the heap has room, or when it beats the lowest kept score.
+void offer(std::vector<ScoredPair> &heap, std::uint64_t k, const ScoredPair &pair) {
+    if (heap.size() < k) {
+        heap.push_back(pair);
+        std::push_heap(heap.begin(), heap.end(), score_greater);
+    } else if (k >= 1 && pair.score > heap.front().score) {
+        std::pop_heap(heap.begin(), heap.end(), score_greater);
+        heap.back() = pair;
+        std::push_heap(heap.begin(), heap.end(), score_greater);
+    }
+}
+
+// Raises `cutoff` to `value` unless another worker already raised it further.
+void raise_cutoff(std::atomic<double> &cutoff, double value) {
+    double current = cutoff.load();
+    while (value > current && !cutoff.compare_exchange_weak(current, value)) {
+    }
+}
+
+struct TopKCall {
+    const RowKernels *kernels;
+    const SequenceSnapshot *queries;
+    const SequenceSnapshot *targets;
+    bool symmetric;
+    std::int32_t scorer;
+    std::uint64_t k;
+    bool reject_duplicates;
+    JaroWinklerParams jw;
+    bool progress;
+    std::vector<std::uint32_t> rows;    // query indices, longest first
+    std::vector<std::uint32_t> columns; // the rows again when symmetric, else 0..nt-1
+    std::vector<std::vector<ScoredPair>> heaps;
+    std::atomic<double> shared_cutoff{-std::numeric_limits<double>::infinity()};
+    std::atomic<std::uint64_t> next_position{0};
+    std::atomic<std::uint64_t> next_slot{0};
+    std::atomic<bool> stop{false};
+    ProgressQueue *queue;
+    WorkerFailure failure;
+};
+
+void top_k_worker(TopKCall &call) {
+    std::vector<ScoredPair> &heap = call.heaps[call.next_slot.fetch_add(1)];
+    const SequenceSnapshot &qs = *call.queries;
+    const SequenceSnapshot &ts = *call.targets;
+    const std::uint64_t nq = call.rows.size();
+    const std::uint64_t ncols = call.columns.size();
+    const std::uint64_t k = call.k;
+    std::vector<double> scores(ncols, 0.0);
+    std::vector<const std::uint8_t *> kept_data(ncols);
+    std::vector<std::uint64_t> kept_lengths(ncols);
+    std::vector<std::uint32_t> kept_columns(ncols);
+
+    while (!call.stop.load(std::memory_order_relaxed)) {
+        const std::uint64_t p = call.next_position.fetch_add(1);
+        if (p >= nq)
+            break;
+        const std::uint32_t qi = call.rows[p];
+        const std::uint8_t *query = qs.data[qi];
+        const std::uint64_t lq = qs.lengths[qi];
+        double c = call.shared_cutoff.load();
+        if (k >= 1 && heap.size() == k)
+            c = std::max(heap.front().score, c);
+
+        std::uint64_t units = 0, kept = 0, longest = 0;
+        for (std::uint64_t pos = call.symmetric ? p + 1 : 0; pos < ncols; ++pos) {
+            const std::uint32_t t = call.columns[pos];
+            const std::uint64_t lt = ts.lengths[t];
+            units += row_work_units(lq, &lt, 1);
+            if (c >=
+                length_score_bound(call.scorer, lq, lt, call.jw.prefix_weight, call.jw.prefix_cap))
+                continue;
+            kept_data[kept] = ts.data[t];
+            kept_lengths[kept] = lt;
+            kept_columns[kept] = t;
+            longest = std::max(longest, lt);
+            ++kept;
+        }
+        if (kept > 0) {
+            normalized_row_scores(*call.kernels, call.scorer, query, lq, kept_data.data(),
+                                  kept_lengths.data(), kept, longest, scores.data(), call.jw,
+                                  std::max(c, 0.0));
+            for (std::uint64_t e = 0; e < kept; ++e) {
+                const double s = scores[e];
+                const std::uint32_t t = kept_columns[e];
+                if (call.reject_duplicates && s == 1.0 && lq == kept_lengths[e] && lq > 0 &&
+                    std::memcmp(query, kept_data[e], lq) == 0)
+                    continue;
+                offer(heap, k, {s, qi, t});
+                if (call.symmetric)
+                    offer(heap, k, {s, t, qi});
+            }
+        }
+        if (k >= 1 && heap.size() == k)
+            raise_cutoff(call.shared_cutoff, heap.front().score);
+        if (call.progress)
+            call.queue->push(units);
+    }
+}
+
+} // namespace
+
+void check_index_range(std::uint64_t query_count, std::uint64_t target_count) {
+    constexpr std::uint64_t limit = std::uint64_t{1} << 32;
+    if (query_count >= limit || target_count >= limit)
+        raise_value_error("cdist_top_k supports fewer than 2**32 queries and fewer than 2**32 "
+                          "targets");
+}
+
+nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::handle targets,
+                          std::int32_t scorer, std::uint64_t k, nb::handle tqdm,
+                          std::uint64_t cpu_count, bool reject_duplicates,
+                          const JaroWinklerParams &jw) {
+    if (scorer_is_distance(scorer))
+        raise_value_error("cdist_top_k requires a normalized (similarity) scorer that returns a "
+                          "float in [0, 1].");
+    if (scorer < 0 || scorer > 11)
+        raise_format(PyExc_RuntimeError, "cdist: unexpected double-valued scorer (%d)", scorer);
+
+    const bool symmetric = queries.ptr() == targets.ptr();
+    SequenceSnapshot query_snapshot, target_snapshot;
+    if (!snapshot(queries.ptr(), query_snapshot) ||
+        (!symmetric && !snapshot(targets.ptr(), target_snapshot)))
+        raise_not_implemented_error(
+            "cdist_top_k currently requires byte-compatible inputs (bytes / 1-byte unicode). "
+            "Wider unicode is not yet supported.");
+    const SequenceSnapshot &qs = query_snapshot;
+    const SequenceSnapshot &ts = symmetric ? query_snapshot : target_snapshot;
+    const std::uint64_t nq = qs.size(), nt = ts.size();
+    check_index_range(nq, nt);
+
+    for (std::uint64_t i = 0; i < nq; ++i)
+        if (qs.lengths[i] > cdist_simd_cap)
+            raise_format(PyExc_NotImplementedError,
+                         "cdist_top_k: query %zu length %zu > SIMD cap %zu",
+                         static_cast<std::size_t>(i), static_cast<std::size_t>(qs.lengths[i]),
+                         static_cast<std::size_t>(cdist_simd_cap));
+    if (!symmetric)
+        for (std::uint64_t j = 0; j < nt; ++j)
+            if (ts.lengths[j] > cdist_simd_cap)
+                raise_format(PyExc_NotImplementedError,
+                             "cdist_top_k: target %zu length %zu > SIMD cap %zu",
+                             static_cast<std::size_t>(j), static_cast<std::size_t>(ts.lengths[j]),
+                             static_cast<std::size_t>(cdist_simd_cap));
+    if (scorer == 5)
+        cdist_detail::check_hamming_lengths(
+            qs, ts, symmetric,
+            "Hamming requires equal-length inputs (query 0 length %zu, query %zu length %zu)",
+            "Hamming requires equal-length inputs (query 0 length %zu, target %zu length %zu)");
+
+    nb::object bar;
+    bool progress = false;
+    if (!tqdm.is_none()) {
+        PyObject *opened =
+            progress_open(tqdm.ptr(), cdist_detail::total_work_units(qs, ts, symmetric));
+        if (!opened)
+            raise_pending_error();
+        bar = nb::steal(opened);
+        progress = !bar.is_none();
+    }
+
+    const std::uint64_t n = worker_count(cpu_count, nq);
+    ProgressQueue queue(n);
+    TopKCall call{&kernels,          &qs, &ts,      symmetric, scorer, k,
+                  reject_duplicates, jw,  progress, {},        {},     {}};
+    call.queue = &queue;
+    std::vector<std::thread> workers;
+    try {
+        call.rows.resize(nq);
+        for (std::uint64_t i = 0; i < nq; ++i)
+            call.rows[i] = static_cast<std::uint32_t>(i);
+        std::stable_sort(call.rows.begin(), call.rows.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return qs.lengths[a] > qs.lengths[b];
+        });
+        if (symmetric) {
+            call.columns = call.rows;
+        } else {
+            call.columns.resize(nt);
+            for (std::uint64_t j = 0; j < nt; ++j)
+                call.columns[j] = static_cast<std::uint32_t>(j);
+        }
+        call.heaps.resize(n);
+        for (auto &heap : call.heaps)
+            heap.reserve(k);
+        workers.reserve(n);
+    } catch (const std::length_error &e) {
+        raise_value_error(e.what());
+    } catch (const std::bad_alloc &) {
+        raise_memory_error();
+    }
+
+    bool update_failed = false;
+    {
+        ReleasedInterpreter released;
+        for (std::uint64_t w = 0; w < n; ++w) {
+            try {
+                workers.emplace_back([&call] {
+                    try {
+                        top_k_worker(call);
+                    } catch (...) {
+                        call.failure.record_current();
+                        call.stop.store(true);
+                    }
+                    call.queue->producer_done();
+                });
+            } catch (...) {
+                call.failure.record_current();
+                call.stop.store(true);
+                for (std::uint64_t missing = w; missing < n; ++missing)
+                    queue.producer_done();
+                break;
+            }
+        }
+        std::uint64_t units = 0;
+        while (queue.pop(units)) {
+            if (!progress || units == 0 || update_failed)
+                continue;
+            ReleasedInterpreter::Reacquired lock(released);
+            if (!progress_update(bar.ptr(), units)) {
+                update_failed = true;
+                call.stop.store(true);
+            }
+        }
+        for (std::thread &thread : workers)
+            thread.join();
+    }
+    if (update_failed)
+        raise_pending_error();
+    call.failure.raise_if_failed();
+
+    std::vector<ScoredPair> merged;
+    try {
+        for (const auto &heap : call.heaps)
+            for (const ScoredPair &pair : heap)
+                offer(merged, k, pair);
+    } catch (const std::bad_alloc &) {
+        raise_memory_error();
+    }
+
+    if (progress) {
+        PyObject *closed = PyObject_CallMethod(bar.ptr(), "close", nullptr);
+        if (!closed)
+            raise_pending_error();
+        Py_DECREF(closed);
+    }
+
+    nb::list result = nb::steal<nb::list>(PyList_New(static_cast<Py_ssize_t>(merged.size())));
+    if (!result.is_valid())
+        raise_pending_error();
+    for (std::size_t e = 0; e < merged.size(); ++e) {
+        const ScoredPair &pair = merged[e];
+        PyObject *score = PyFloat_FromDouble(pair.score);
+        if (!score)
+            raise_pending_error();
+        PyObject *query = qs.items[pair.query_index];
+        PyObject *target = ts.items[pair.target_index];
+        PyObject *tuple = PyTuple_Pack(3, score, query, target);
+        Py_DECREF(score);
+        if (!tuple)
+            raise_pending_error();
+        PyList_SET_ITEM(result.ptr(), static_cast<Py_ssize_t>(e), tuple);
+    }
+    return result;
+}
+
+} // namespace cdist_topk
+
+} // namespace tarnwick

@@ -1,0 +1,275 @@
+"""The all-pairs functions from Python: signatures, scorer resolution, errors, results,
+progress objects and the threshold iterator.
+
+Until the backend modules bind them, these run against the development modules that
+expose the same functions over the scalar row kernels."""
+
+import gc
+import importlib.util
+import math
+import os
+import sys
+import warnings
+
+import numpy as np
+import pytest
+
+_DEV = os.environ.get("TARNWICK_DEV_MODULES")
+pytestmark = pytest.mark.skipif(not _DEV, reason="development modules not built")
+
+
+def _load(name):
+    path = next(p for p in os.listdir(_DEV) if p.startswith(name + "."))
+    spec = importlib.util.spec_from_file_location(name, os.path.join(_DEV, path))
+    module = importlib.util.module_from_spec(spec)
+    with warnings.catch_warnings():
+        # The two modules register the same iterator type.
+        warnings.simplefilter("ignore", RuntimeWarning)
+        spec.loader.exec_module(module)
+    sys.modules[name] = module
+    return module
+
+
+@pytest.fixture(scope="module")
+def m():
+    return _load("_cdist_dev")
+
+
+@pytest.fixture(scope="module")
+def swar():
+    return _load("_cdist_dev_swar")
+
+
+SIGNATURES = {
+    "_register_scorer": "_register_scorer(fn: object | None, scorer_id: int) -> None",
+    "cdist": "cdist(queries: object | None, targets: object | None, *, scorer: object | None, "
+    "tqdm: object | None = None, cpu_count: int = 1, prefix_weight: float = 0.1, "
+    "prefix_threshold: float = 0.7, prefix_cap: int = 4) -> object",
+    "cdist_above_threshold": "cdist_above_threshold(queries: object | None, targets: object | "
+    "None, *, scorer: object | None, threshold: float, tqdm: object | None = None, "
+    "cpu_count: int = 1, prefix_weight: float = 0.1, prefix_threshold: float = 0.7, "
+    "prefix_cap: int = 4) -> object",
+    "cdist_top_k": "cdist_top_k(queries: object | None, targets: object | None, *, scorer: "
+    "object | None, k: int, "
+    "tqdm: object | None = None, cpu_count: int = 1, reject_duplicates: bool = False, "
+    "prefix_weight: float = 0.1, prefix_threshold: float = 0.7, prefix_cap: int = 4) -> object",
+}
+
+
+def test_signatures(m, swar):
+    for name, text in SIGNATURES.items():
+        assert getattr(m, name).__doc__ == text
+        expected = text if name == "_register_scorer" else text[: -len("object")] + "None"
+        assert getattr(swar, name).__doc__ == expected
+    # Both modules bind the class; the second binding adds its methods as overloads.
+    assert m._ThresholdIterator.__iter__.__doc__.splitlines()[0] == "__iter__(self) -> object"
+    assert m._ThresholdIterator.__next__.__doc__.splitlines()[0] == "__next__(self) -> object"
+
+
+CDIST_SCORER = (
+    "cdist scorer must be a Scorer enum value or a known tarnwick scoring function "
+    "(e.g. tarnwick.levenshtein_scores)."
+)
+THRESHOLD_SCORER = (
+    "cdist_above_threshold scorer must be a normalized Scorer enum value or a known tarnwick "
+    "scoring function (e.g. tarnwick.jaro_similarities)."
+)
+TOP_K_SCORER = (
+    "cdist_top_k scorer must be a normalized Scorer enum value or a known tarnwick scoring "
+    "function."
+)
+
+Q = [b"abc", "abd"]
+ERRORS = [
+    (lambda m: m.cdist(Q, Q, 0), TypeError, None),
+    (lambda m: m.cdist(Q, Q, scorer=0, cpu_count=-1), TypeError, None),
+    (lambda m: m.cdist_top_k(Q, Q, scorer=1, k=1, reject_duplicates=1), TypeError, None),
+    (lambda m: m.cdist_above_threshold(Q, Q, scorer=1), TypeError, None),
+    (lambda m: m.cdist(Q, Q, scorer="lev"), ValueError, CDIST_SCORER),
+    (lambda m: m.cdist_top_k(Q, Q, scorer=len, k=1), ValueError, TOP_K_SCORER),
+    (lambda m: m.cdist_above_threshold(Q, Q, scorer=None, threshold=0.5), ValueError,
+     THRESHOLD_SCORER),
+    (lambda m: m.cdist(Q, Q, scorer=2**40), RuntimeError, "std::bad_cast"),
+    (lambda m: m.cdist([], [], scorer=12), RuntimeError,
+     "cdist: unexpected double-valued scorer (12)"),
+    (lambda m: m.cdist_top_k(Q, Q, scorer=m.levenshtein_scores, k=1), ValueError,
+     "cdist_top_k requires a normalized (similarity) scorer that returns a float in [0, 1]."),
+    (lambda m: m.cdist_top_k(["\u0100"], Q, scorer=1, k=1), NotImplementedError,
+     "cdist_top_k currently requires byte-compatible inputs (bytes / 1-byte unicode). Wider "
+     "unicode is not yet supported."),
+    (lambda m: m.cdist_above_threshold(Q, [b"x" * 257], scorer=1, threshold=0.5),
+     NotImplementedError, "cdist_above_threshold: target 0 length 257 > SIMD cap 256"),
+    (lambda m: m.cdist_above_threshold(Q, Q, scorer=1, threshold=float("nan")), ValueError,
+     "threshold must be a float in [0, 1]."),
+    (lambda m: m.cdist([], [b"abc", b"abcd"], scorer=4), ValueError,
+     "Hamming requires equal-length inputs (query 0 has length 3, target 1 has length 4)"),
+    (lambda m: m.cdist_top_k([], [b"abc", b"abcd"], scorer=5, k=1), ValueError,
+     "Hamming requires equal-length inputs (query 0 length 3, target 1 length 4)"),
+    (lambda m: m._register_scorer(len, 2**31), TypeError, None),
+]
+
+
+@pytest.mark.parametrize("call, kind, text", ERRORS)
+def test_errors(m, call, kind, text):
+    with pytest.raises(kind) as info:
+        call(m)
+    if text is not None:
+        assert str(info.value) == text
+
+
+SWAR_NOT_IMPLEMENTED = [
+    (lambda m: m.cdist([], [], scorer=0), "cdist"),
+    (lambda m: m.cdist(["\u0100"], 5, scorer=m.levenshtein_scores), "cdist"),
+    (lambda m: m.cdist_top_k(Q, Q, scorer=0, k=5), "cdist_top_k"),
+    (lambda m: m.cdist_above_threshold(Q, Q, scorer=99, threshold=2.0), "cdist_above_threshold"),
+]
+
+
+@pytest.mark.parametrize("call, name", SWAR_NOT_IMPLEMENTED)
+def test_swar_resolves_the_scorer_then_refuses(swar, call, name):
+    with pytest.raises(NotImplementedError) as info:
+        call(swar)
+    assert str(info.value) == (
+        f"{name} is not implemented for this backend; use a SIMD-capable backend "
+        "(any non-generic)."
+    )
+    with pytest.raises(ValueError, match="scorer must be"):
+        swar.cdist(Q, Q, scorer="x")
+
+
+def test_scorer_registry_resolution(m):
+    assert m.cdist(Q, Q, scorer=m.levenshtein_scores).dtype == np.int64
+    assert m.cdist(Q, Q, scorer=m.jaro_winkler_similarities).dtype == np.float64
+
+    def wrapper():
+        pass
+
+    def twin():
+        pass
+
+    m._register_scorer(wrapper, 3)
+    osa = m.cdist([b"ab"], [b"ba"], scorer=wrapper)
+    assert osa[0, 0] == 0.5  # restricted Damerau-Levenshtein: one transposition
+    m._register_scorer(wrapper, 9)
+    assert m.cdist([b"ab"], [b"ba"], scorer=wrapper)[0, 0] == 0.5  # Indel: 2 of 4
+    assert m.cdist([b"ab"], [b"ac"], scorer=wrapper)[0, 0] == 0.5
+    with pytest.raises(ValueError):
+        m.cdist(Q, Q, scorer=twin)
+    m._register_scorer(twin, 99)
+    with pytest.raises(RuntimeError, match=r"\(99\)"):
+        m.cdist(Q, Q, scorer=twin)
+    assert m.cdist([b"a"], [b"b"], scorer=True).dtype == np.float64  # id 1, not the registry
+
+
+def test_matrix_shape_dtype_and_ownership(m):
+    out = m.cdist([b"kitten", "sitting", b""], [b"sitting", b"kitten"], scorer=0, cpu_count=3)
+    assert out.flags.c_contiguous and out.flags.writeable
+    assert out.tolist() == [[3, 0], [0, 3], [7, 6]]
+    view = out[1:]
+    del out
+    gc.collect()
+    assert view.tolist() == [[0, 3], [7, 6]]
+    assert m.cdist([], [b"a", b"b"], scorer=1).shape == (0, 2)
+    assert m.cdist([b"a"], [], scorer=1).shape == (1, 0)
+    q = [b"x"]
+    assert m.cdist(q, q, scorer=0).tolist() == [[0]]
+    assert m.cdist(q, q, scorer=1).tolist() == [[1.0]]
+
+
+class Recorder:
+    def __init__(self, fail_update=0, fail_close=False):
+        # fail_update: how many update calls raise (all of them when True).
+        self.calls, self.fail_update, self.fail_close = [], fail_update, fail_close
+
+    def __call__(self, **kwargs):
+        self.calls.append(("open", kwargs))
+        return self
+
+    def update(self, n):
+        self.calls.append(("update", n))
+        if self.fail_update is True or len(self.calls) - 1 <= self.fail_update:
+            raise KeyError("update")
+
+    def close(self):
+        self.calls.append(("close",))
+        if self.fail_close:
+            raise KeyError("close")
+
+
+@pytest.mark.parametrize("cpu_count", [1, 4])
+def test_progress_object_errors_propagate(m, cpu_count):
+    q = [b"abc"] * 20
+    bar = Recorder(fail_update=True)
+    with pytest.raises(KeyError, match="update"):
+        m.cdist(q, q, scorer=1, tqdm=bar, cpu_count=cpu_count)
+    assert [c[0] for c in bar.calls] == ["open", "update"]
+    with pytest.raises(KeyError, match="close"):
+        m.cdist_top_k(q, q, scorer=1, k=2, tqdm=Recorder(fail_close=True), cpu_count=cpu_count)
+    none_calls = []
+    m.cdist(q, q, scorer=1, tqdm=lambda **kw: none_calls.append(kw))
+    assert none_calls == [{"total": 190 * 9}]
+    empty = Recorder()
+    m.cdist([], [b"ab"], scorer=1, tqdm=empty)
+    assert empty.calls == [("open", {"total": 0}), ("close",)]
+
+
+def test_threshold_iterator_protocol(m):
+    q = [b"ab", b"ab", b"cd"]
+    bar = Recorder(fail_update=1)
+    it = m.cdist_above_threshold(q, q, scorer=1, threshold=1.0, tqdm=bar)
+    assert iter(it) is it
+    assert next(it) == (1.0, q[0], q[1]) and next(it) == (1.0, q[1], q[0])
+    # Row 0's progress item comes next and its update raises; the iterator stays usable.
+    with pytest.raises(KeyError):
+        next(it)
+    assert list(it) == []
+    assert next(it, "end") == "end" and next(it, "end") == "end"
+    assert [c[0] for c in bar.calls] == ["open", "update", "update"]
+    del it
+    gc.collect()
+    assert bar.calls[-1] == ("close",)
+    with pytest.raises(TypeError):
+        m._ThresholdIterator()
+
+
+def test_symmetric_threshold_pairs_both_orientations_never_diagonal(m):
+    q = [b"abcd", b"abce", b"wxyz"]
+    hits = list(m.cdist_above_threshold(q, q, scorer=6, threshold=0.0, cpu_count=2))
+    pairs = sorted((q.index(a), q.index(b)) for _, a, b in hits)
+    assert pairs == [(i, j) for i in range(3) for j in range(3) if i != j]
+
+
+def test_boosted_pairs_survive_the_length_bound(m):
+    hits = list(m.cdist_above_threshold([b"abcd"], [b"zabcd"], scorer=7, threshold=0.92,
+                                         prefix_weight=-0.1))
+    assert len(hits) == 1 and math.isclose(hits[0][0], 14 / 15)
+    best = m.cdist_top_k([b"abcd", b"abce"], [b"abcd", b"abce"], scorer=7, k=2, prefix_weight=0.5)
+    assert [s for s, _, _ in best] == pytest.approx([13 / 12, 13 / 12])
+
+
+def test_top_k_is_a_heap_of_the_best_pairs(m):
+    q = [b"aaaa", b"aaab", b"bbbb", b"aabb"]
+    best = m.cdist_top_k(q, q, scorer=1, k=3, reject_duplicates=True)
+    assert best[0][0] == min(s for s, _, _ in best)
+    assert sorted(s for s, _, _ in best) == [0.75, 0.75, 0.75]
+    assert all(a is not b for _, a, b in best)
+    assert m.cdist_top_k(q, q, scorer=1, k=0) == []
+    assert m.cdist_top_k([], q, scorer=1, k=5) == []
+
+
+def test_two_threads_drain_one_iterator(m):
+    import threading
+
+    q = [b"abcdef"] * 60
+    it = m.cdist_above_threshold(q, q, scorer=1, threshold=1.0, cpu_count=4)
+    counts = []
+
+    def drain():
+        counts.append(sum(1 for _ in it))
+
+    threads = [threading.Thread(target=drain) for _ in range(2)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join(timeout=30)
+    assert sum(counts) == 60 * 59
