@@ -14,17 +14,20 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
 
     // Alignment classes and functions come first; then the metrics in this order.
     bind_levenshtein_pair_functions(module);
-    // levenshtein_scores, levenshtein_normalized_scores, damerau_levenshtein_* (four forms)
+    // levenshtein_scores, levenshtein_normalized_scores
+    bind_damerau_levenshtein_pair_functions(module);
+    // damerau_levenshtein_scores, damerau_levenshtein_normalized_scores
     bind_hamming_functions(module);
     bind_indel_functions(module);
-    // true_damerau_levenshtein_* (four forms), jaro_similarity, jaro_winkler_similarity,
+    bind_true_damerau_levenshtein_functions(module);
+    bind_jaro_pair_functions(module);
     // jaro_similarities, jaro_winkler_similarities, levenshtein_top_k,
     // levenshtein_normalized_top_k, damerau_levenshtein_top_k,
     // damerau_levenshtein_normalized_top_k
     bind_hamming_top_k(module);
     bind_indel_top_k(module);
-    // true_damerau_levenshtein_top_k, true_damerau_levenshtein_normalized_top_k, jaro_top_k,
-    // jaro_winkler_top_k, smith_waterman_top_k, extract, ...
+    bind_true_damerau_levenshtein_top_k(module);
+    // jaro_top_k, jaro_winkler_top_k, smith_waterman_top_k, extract, ...
 }
 
 } // namespace tarnwick
