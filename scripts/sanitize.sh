@@ -22,7 +22,7 @@ status=0
 # the sanitizer's exception interceptor needs the real __cxa_throw when it starts.
 preload="$(g++ -print-file-name=$runtime) $(g++ -print-file-name=libstdc++.so)"
 LD_PRELOAD="$preload" TARNWICK_RELAXED_AVX10="$relaxed" \
-    TARNWICK_DEV_MODULES="$BUILD_DIR/dev_modules" python -m pytest -q -p no:cacheprovider "$@" || status=$?
+    python -m pytest -q -p no:cacheprovider "$@" || status=$?
 # A selection that matches no test (say -k nothing, to run only the native suite) is fine.
 [ "$status" -eq 5 ] && status=0
 # Leave the venv with a normal build installed.

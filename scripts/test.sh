@@ -5,4 +5,4 @@ BUILD_DIR=build/dev
 install_package -Cbuild-dir="$BUILD_DIR" -Ccmake.define.TARNWICK_DEV_TARGETS=ON
 ctest --test-dir "$BUILD_DIR" --output-on-failure
 relaxed=$(ls "$BUILD_DIR"/relaxed/_avx10_256*.so)
-TARNWICK_RELAXED_AVX10="$relaxed" TARNWICK_DEV_MODULES="$BUILD_DIR/dev_modules" python -m pytest -q "$@"
+TARNWICK_RELAXED_AVX10="$relaxed" python -m pytest -q "$@"

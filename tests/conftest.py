@@ -73,6 +73,15 @@ def backend(request):
     return load_backend(name)
 
 
+@pytest.fixture(params=sorted(n for n in BACKENDS if n != "swar"))
+def vector_backend(request):
+    """A backend module with vector kernels that this processor can run."""
+    name = request.param
+    if not backend_runs(name):
+        pytest.skip(f"processor cannot run the {name} backend")
+    return load_backend(name)
+
+
 @pytest.fixture
 def avx2():
     if not backend_runs("avx2"):

@@ -1,43 +1,17 @@
 """The all-pairs functions from Python: signatures, scorer resolution, errors, results,
-progress objects and the threshold iterator.
-
-Until the backend modules bind them, these run against the development modules that
-expose the same functions over the scalar row kernels."""
+progress objects and the threshold iterator. `m` is each vector backend; `_swar` only resolves
+the scorer and refuses."""
 
 import gc
-import importlib.util
 import math
-import os
-import sys
-import warnings
 
 import numpy as np
 import pytest
 
-_DEV = os.environ.get("TARNWICK_DEV_MODULES")
-pytestmark = pytest.mark.skipif(not _DEV, reason="development modules not built")
 
-
-def _load(name):
-    path = next(p for p in os.listdir(_DEV) if p.startswith(name + "."))
-    spec = importlib.util.spec_from_file_location(name, os.path.join(_DEV, path))
-    module = importlib.util.module_from_spec(spec)
-    with warnings.catch_warnings():
-        # The two modules register the same iterator type.
-        warnings.simplefilter("ignore", RuntimeWarning)
-        spec.loader.exec_module(module)
-    sys.modules[name] = module
-    return module
-
-
-@pytest.fixture(scope="module")
-def m():
-    return _load("_cdist_dev")
-
-
-@pytest.fixture(scope="module")
-def swar():
-    return _load("_cdist_dev_swar")
+@pytest.fixture
+def m(vector_backend):
+    return vector_backend
 
 
 SIGNATURES = {
@@ -61,9 +35,12 @@ def test_signatures(m, swar):
         assert getattr(m, name).__doc__ == text
         expected = text if name == "_register_scorer" else text[: -len("object")] + "None"
         assert getattr(swar, name).__doc__ == expected
-    # Both modules bind the class; the second binding adds its methods as overloads.
-    assert m._ThresholdIterator.__iter__.__doc__.splitlines()[0] == "__iter__(self) -> object"
-    assert m._ThresholdIterator.__next__.__doc__.splitlines()[0] == "__next__(self) -> object"
+    # The modules share one iterator class: the first module imported creates it and the
+    # others bind their methods onto it as overloads.
+    cls = type(m.cdist_above_threshold([], [], scorer=1, threshold=0.5))
+    assert cls.__name__ == "_ThresholdIterator"
+    assert cls.__iter__.__doc__.splitlines()[0] == "__iter__(self) -> object"
+    assert cls.__next__.__doc__.splitlines()[0] == "__next__(self) -> object"
 
 
 CDIST_SCORER = (
@@ -217,6 +194,7 @@ def test_threshold_iterator_protocol(m):
     q = [b"ab", b"ab", b"cd"]
     bar = Recorder(fail_update=1)
     it = m.cdist_above_threshold(q, q, scorer=1, threshold=1.0, tqdm=bar)
+    iterator_class = type(it)
     assert iter(it) is it
     assert next(it) == (1.0, q[0], q[1]) and next(it) == (1.0, q[1], q[0])
     # Row 0's progress item comes next and its update raises; the iterator stays usable.
@@ -229,7 +207,7 @@ def test_threshold_iterator_protocol(m):
     gc.collect()
     assert bar.calls[-1] == ("close",)
     with pytest.raises(TypeError):
-        m._ThresholdIterator()
+        iterator_class()
 
 
 def test_symmetric_threshold_pairs_both_orientations_never_diagonal(m):

@@ -5,7 +5,7 @@ import math
 
 import pytest
 
-from reference_transpositions import (
+from reference import (
     damerau_levenshtein,
     damerau_levenshtein_normalized,
     jaro,

@@ -1,6 +1,7 @@
 // Module body of the backend modules: docstring, then the binding table in order.
 #include "frame/module_body.h"
 
+#include "many_target/cdist_bindings.h"
 #include "many_target/many_target_bindings.h"
 #include "metrics/metric_bindings.h"
 
@@ -16,17 +17,25 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     // Alignment classes and functions come first; then the metrics in this order.
     bind_levenshtein_pair_functions(module);
     bind_levenshtein_many_target(module);
-    // damerau_levenshtein_* (four forms)
+    bind_damerau_levenshtein_pair_functions(module);
+    bind_damerau_levenshtein_many_target(module);
     bind_hamming_functions(module);
     bind_indel_functions(module);
-    // true_damerau_levenshtein_* (four forms), jaro_similarity, jaro_winkler_similarity,
-    // jaro_similarities, jaro_winkler_similarities
+    bind_true_damerau_levenshtein_functions(module);
+    bind_jaro_pair_functions(module);
+    bind_jaro_many_target(module);
     bind_levenshtein_top_k(module);
-    // damerau_levenshtein_top_k, damerau_levenshtein_normalized_top_k
+    bind_damerau_levenshtein_top_k(module);
     bind_hamming_top_k(module);
     bind_indel_top_k(module);
-    // true_damerau_levenshtein_top_k, true_damerau_levenshtein_normalized_top_k, jaro_top_k,
-    // jaro_winkler_top_k, smith_waterman_top_k, extract, ...
+    bind_true_damerau_levenshtein_top_k(module);
+    bind_jaro_top_k(module);
+    // smith_waterman_top_k
+    bind_extract(module);
+    // The registry holds the twelve batch scorers bound above, before the all-pairs
+    // functions that resolve scorers through it.
+    fill_scorer_registry(module);
+    bind_cdist_functions(module, backend.id == BackendId::Swar);
 }
 
 } // namespace tarnwick

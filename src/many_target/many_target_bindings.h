@@ -7,6 +7,11 @@
 namespace tarnwick {
 
 void bind_levenshtein_many_target(nanobind::module_ &m);
+void bind_damerau_levenshtein_many_target(nanobind::module_ &m);
+void bind_jaro_many_target(nanobind::module_ &m);
 void bind_levenshtein_top_k(nanobind::module_ &m);
+void bind_damerau_levenshtein_top_k(nanobind::module_ &m);
+void bind_jaro_top_k(nanobind::module_ &m);
+void bind_extract(nanobind::module_ &m);
 
 } // namespace tarnwick

@@ -112,6 +112,48 @@ std::optional<KernelDistances> levenshtein_kernel(PyObject *query, const Sequenc
     return r;
 }
 
+// The restricted Damerau-Levenshtein kernel (one word: queries of 1 to 64 bytes), no cutoff.
+std::optional<KernelDistances> damerau_levenshtein_kernel(PyObject *query,
+                                                          const SequenceView &targets) {
+    const ManyTargetKernels *k = kernels();
+    if (!k)
+        return std::nullopt;
+    const std::optional<ByteView> q =
+        query_bytes(query, 1, damerau_levenshtein_multi_target_max_query);
+    if (!q)
+        return std::nullopt;
+    std::optional<ByteTargets> bytes = target_bytes(targets, UINT64_MAX);
+    if (!bytes)
+        return std::nullopt;
+    const std::uint64_t count = targets.size();
+    KernelDistances r{std::vector<std::int64_t>(count), q->size, std::move(*bytes)};
+    run_releasing_lock(q->size, count, [&] {
+        k->damerau_levenshtein_multi_target(q->data, q->size, r.targets.data.data(),
+                                            r.targets.lengths.data(), count, nullptr,
+                                            r.distances.data());
+    });
+    return r;
+}
+
+// Query and targets for the Jaro kernels: every side byte-viewable and at most 256 bytes,
+// and at least one target.
+struct JaroInputs {
+    ByteView query;
+    ByteTargets targets;
+};
+
+std::optional<JaroInputs> jaro_inputs(PyObject *query, const SequenceView &targets) {
+    if (!kernels())
+        return std::nullopt;
+    const std::optional<ByteView> q = query_bytes(query, 0, jaro_multi_target_max_length);
+    if (!q || targets.size() == 0)
+        return std::nullopt;
+    std::optional<ByteTargets> bytes = target_bytes(targets, jaro_multi_target_max_length);
+    if (!bytes)
+        return std::nullopt;
+    return JaroInputs{*q, std::move(*bytes)};
+}
+
 } // namespace
 
 std::vector<std::int64_t> compute_levenshtein_scores(PyObject *query, const SequenceView &targets,
@@ -157,6 +199,130 @@ nb::list levenshtein_normalized_top_k(nb::handle query, nb::handle targets, std:
     ensure_backend_available();
     return build_top_k_list(view.items(),
                             compute_levenshtein_normalized_scores(query.ptr(), view, -1), k, true);
+}
+
+
+std::vector<std::int64_t> compute_damerau_levenshtein_scores(PyObject *query,
+                                                             const SequenceView &targets) {
+    if (auto r = damerau_levenshtein_kernel(query, targets))
+        return std::move(r->distances);
+    return damerau_levenshtein_scores_per_target(query, targets);
+}
+
+std::vector<double> compute_damerau_levenshtein_normalized_scores(PyObject *query,
+                                                                  const SequenceView &targets) {
+    if (auto r = damerau_levenshtein_kernel(query, targets))
+        return r->normalized();
+    return damerau_levenshtein_normalized_scores_per_target(query, targets);
+}
+
+NumpyResultArray<std::int64_t> damerau_levenshtein_scores(nb::handle query, nb::handle targets) {
+    ensure_backend_available();
+    const SequenceView view(targets);
+    return vector_to_ndarray(compute_damerau_levenshtein_scores(query.ptr(), view));
+}
+
+NumpyResultArray<double> damerau_levenshtein_normalized_scores(nb::handle query,
+                                                               nb::handle targets) {
+    ensure_backend_available();
+    const SequenceView view(targets);
+    return vector_to_ndarray(compute_damerau_levenshtein_normalized_scores(query.ptr(), view));
+}
+
+nb::list damerau_levenshtein_top_k(nb::handle query, nb::handle targets, std::uint64_t k) {
+    const SequenceView view(targets);
+    ensure_backend_available();
+    return build_top_k_list(view.items(), compute_damerau_levenshtein_scores(query.ptr(), view),
+                            k, false);
+}
+
+nb::list damerau_levenshtein_normalized_top_k(nb::handle query, nb::handle targets,
+                                              std::uint64_t k) {
+    const SequenceView view(targets);
+    ensure_backend_available();
+    return build_top_k_list(view.items(),
+                            compute_damerau_levenshtein_normalized_scores(query.ptr(), view), k,
+                            true);
+}
+
+// The Jaro kernels never release the lock: they are cheap per target and the calls that
+// reach them are short.
+std::vector<double> jaro_similarities_bytes(PyObject *query, const SequenceView &targets) {
+    std::optional<JaroInputs> in = jaro_inputs(query, targets);
+    if (!in)
+        return {};
+    std::vector<double> out(targets.size());
+    kernels()->jaro_multi_target(in->query.data, in->query.size, in->targets.data.data(),
+                                 in->targets.lengths.data(), targets.size(),
+                                 in->targets.longest, out.data());
+    return out;
+}
+
+std::vector<double> jaro_winkler_similarities_bytes(PyObject *query, const SequenceView &targets,
+                                                    std::uint64_t prefix_cap,
+                                                    double prefix_weight,
+                                                    double prefix_threshold) {
+    std::optional<JaroInputs> in = jaro_inputs(query, targets);
+    if (!in)
+        return {};
+    std::vector<double> out(targets.size());
+    kernels()->jaro_winkler_multi_target(in->query.data, in->query.size, in->targets.data.data(),
+                                         in->targets.lengths.data(), targets.size(),
+                                         in->targets.longest, prefix_weight, prefix_threshold,
+                                         prefix_cap, out.data());
+    return out;
+}
+
+std::vector<double> jaro_similarity_scores(PyObject *query, const SequenceView &targets) {
+    std::vector<double> out = jaro_similarities_bytes(query, targets);
+    if (out.empty())
+        out = jaro_similarities_per_target(query, targets);
+    return out;
+}
+
+std::vector<double> jaro_winkler_similarity_scores(PyObject *query, const SequenceView &targets,
+                                                   std::uint64_t prefix_cap,
+                                                   double prefix_weight,
+                                                   double prefix_threshold) {
+    std::vector<double> out =
+        jaro_winkler_similarities_bytes(query, targets, prefix_cap, prefix_weight,
+                                        prefix_threshold);
+    if (out.empty())
+        out = jaro_winkler_similarities_per_target(query, targets, prefix_weight,
+                                                   prefix_threshold, prefix_cap);
+    return out;
+}
+
+NumpyResultArray<double> jaro_similarities(nb::handle query, nb::handle targets) {
+    ensure_backend_available();
+    const SequenceView view(targets);
+    return vector_to_ndarray(jaro_similarity_scores(query.ptr(), view));
+}
+
+NumpyResultArray<double> jaro_winkler_similarities(nb::handle query, nb::handle targets,
+                                                   double prefix_weight, double prefix_threshold,
+                                                   std::uint64_t prefix_cap) {
+    ensure_backend_available();
+    const SequenceView view(targets);
+    return vector_to_ndarray(jaro_winkler_similarity_scores(query.ptr(), view, prefix_cap,
+                                                            prefix_weight, prefix_threshold));
+}
+
+nb::list jaro_top_k(nb::handle query, nb::handle targets, std::uint64_t k) {
+    const SequenceView view(targets);
+    ensure_backend_available();
+    return build_top_k_list(view.items(), jaro_similarity_scores(query.ptr(), view), k, true);
+}
+
+nb::list jaro_winkler_top_k(nb::handle query, nb::handle targets, std::uint64_t k,
+                            double prefix_weight, double prefix_threshold,
+                            std::uint64_t prefix_cap) {
+    const SequenceView view(targets);
+    ensure_backend_available();
+    return build_top_k_list(view.items(),
+                            jaro_winkler_similarity_scores(query.ptr(), view, prefix_cap,
+                                                           prefix_weight, prefix_threshold),
+                            k, true);
 }
 
 } // namespace tarnwick

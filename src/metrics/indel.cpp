@@ -41,4 +41,9 @@ std::vector<double> compute_indel_normalized_scores(PyObject *query,
     return per_target_normalized<Indel>(query, targets, indel_normalize);
 }
 
+std::uint64_t indel_byte_distance(const std::uint8_t *query, std::size_t m,
+                                  const std::uint8_t *target, std::size_t n) {
+    return indel_distance(query, m, target, n);
+}
+
 } // namespace tarnwick

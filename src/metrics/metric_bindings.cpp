@@ -106,4 +106,52 @@ void bind_indel_top_k(nb::module_ &m) {
                   "list"));
 }
 
+void bind_damerau_levenshtein_pair_functions(nb::module_ &m) {
+    m.def("damerau_levenshtein_score", &damerau_levenshtein_score, query, target,
+          nb::sig("def damerau_levenshtein_score(query: object, target: object) -> int"));
+    m.def("damerau_levenshtein_normalized_score", &damerau_levenshtein_normalized_score, query,
+          target,
+          nb::sig("def damerau_levenshtein_normalized_score(query: object, target: object) -> "
+                  "float"));
+}
+
+void bind_true_damerau_levenshtein_functions(nb::module_ &m) {
+    m.def("true_damerau_levenshtein_score", &true_damerau_levenshtein_score, query, target,
+          nb::sig("def true_damerau_levenshtein_score(query: object, target: object) -> int"));
+    m.def("true_damerau_levenshtein_normalized_score", &true_damerau_levenshtein_normalized_score,
+          query, target,
+          nb::sig("def true_damerau_levenshtein_normalized_score(query: object, target: object) "
+                  "-> float"));
+    m.def("true_damerau_levenshtein_scores",
+          &distance_array<compute_true_damerau_levenshtein_scores>, query, targets,
+          nb::sig("def true_damerau_levenshtein_scores(query: object, targets: object) -> "
+                  "numpy.ndarray[dtype=int64, shape=(*)]"));
+    m.def("true_damerau_levenshtein_normalized_scores",
+          &similarity_array<compute_true_damerau_levenshtein_normalized_scores>, query, targets,
+          nb::sig("def true_damerau_levenshtein_normalized_scores(query: object, targets: "
+                  "object) -> numpy.ndarray[dtype=float64, shape=(*)]"));
+}
+
+void bind_jaro_pair_functions(nb::module_ &m) {
+    m.def("jaro_similarity", &jaro_similarity, query, target,
+          nb::sig("def jaro_similarity(query: object, target: object) -> float"));
+    m.def("jaro_winkler_similarity", &jaro_winkler_similarity, query, target, nb::kw_only(),
+          "prefix_weight"_a = 0.1, "prefix_threshold"_a = 0.7, "prefix_cap"_a = 4,
+          nb::sig("def jaro_winkler_similarity(query: object, target: object, *, "
+                  "prefix_weight: float = 0.1, prefix_threshold: float = 0.7, "
+                  "prefix_cap: int = 4) -> float"));
+}
+
+void bind_true_damerau_levenshtein_top_k(nb::module_ &m) {
+    m.def("true_damerau_levenshtein_top_k",
+          &distance_top_k<compute_true_damerau_levenshtein_scores>, query, targets, "k"_a = 5,
+          nb::sig("def true_damerau_levenshtein_top_k(query: object, targets: object, "
+                  "k: int = 5) -> list"));
+    m.def("true_damerau_levenshtein_normalized_top_k",
+          &similarity_top_k<compute_true_damerau_levenshtein_normalized_scores>, query, targets,
+          "k"_a = 5,
+          nb::sig("def true_damerau_levenshtein_normalized_top_k(query: object, targets: "
+                  "object, k: int = 5) -> list"));
+}
+
 } // namespace tarnwick

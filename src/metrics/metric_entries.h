@@ -51,5 +51,44 @@ double indel_normalized_score(nanobind::handle query, nanobind::handle target);
 std::vector<std::int64_t> compute_indel_scores(PyObject *query, const SequenceView &targets);
 std::vector<double> compute_indel_normalized_scores(PyObject *query,
                                                     const SequenceView &targets);
+std::uint64_t indel_byte_distance(const std::uint8_t *query, std::size_t m,
+                                  const std::uint8_t *target, std::size_t n);
+
+// Restricted Damerau-Levenshtein (optimal string alignment).
+std::int64_t damerau_levenshtein_score(nanobind::handle query, nanobind::handle target);
+double damerau_levenshtein_normalized_score(nanobind::handle query, nanobind::handle target);
+std::uint64_t damerau_levenshtein_pair_distance(PyObject *query, PyObject *target);
+std::uint64_t damerau_levenshtein_byte_distance(const std::uint8_t *query, std::size_t m,
+                                                const std::uint8_t *target, std::size_t n);
+std::vector<std::int64_t> damerau_levenshtein_scores_per_target(PyObject *query,
+                                                                const SequenceView &targets);
+std::vector<double> damerau_levenshtein_normalized_scores_per_target(PyObject *query,
+                                                                     const SequenceView &targets);
+
+// True (unrestricted) Damerau-Levenshtein.
+std::int64_t true_damerau_levenshtein_score(nanobind::handle query, nanobind::handle target);
+double true_damerau_levenshtein_normalized_score(nanobind::handle query,
+                                                 nanobind::handle target);
+std::uint64_t true_damerau_levenshtein_byte_distance(const std::uint8_t *query, std::size_t m,
+                                                     const std::uint8_t *target, std::size_t n);
+std::vector<std::int64_t> compute_true_damerau_levenshtein_scores(PyObject *query,
+                                                                  const SequenceView &targets);
+std::vector<double> compute_true_damerau_levenshtein_normalized_scores(
+    PyObject *query, const SequenceView &targets);
+
+// Jaro and Jaro-Winkler.
+double jaro_similarity(nanobind::handle query, nanobind::handle target);
+double jaro_winkler_similarity(nanobind::handle query, nanobind::handle target,
+                               double prefix_weight, double prefix_threshold,
+                               std::uint64_t prefix_cap);
+double jaro_pair_similarity(PyObject *query, PyObject *target);
+double jaro_winkler_pair_similarity(PyObject *query, PyObject *target, double prefix_weight,
+                                    double prefix_threshold, std::uint64_t prefix_cap);
+std::vector<double> jaro_similarities_per_target(PyObject *query, const SequenceView &targets);
+std::vector<double> jaro_winkler_similarities_per_target(PyObject *query,
+                                                         const SequenceView &targets,
+                                                         double prefix_weight,
+                                                         double prefix_threshold,
+                                                         std::uint64_t prefix_cap);
 
 } // namespace tarnwick
