@@ -60,6 +60,13 @@ struct Avx2Ops {
     TARNWICK_LANE_OP Vec shl1(Vec a) { return add(a, a); }
     TARNWICK_LANE_OP Vec shr1(Vec a) { return _mm256_srli_epi64(a, 1); }
     TARNWICK_LANE_OP Vec shr8(Vec a) { return _mm256_srli_epi64(a, 8); }
+    // Byte C of every lane, zero-extended: one shuffle.
+    template <int C> TARNWICK_LANE_OP Vec lane_byte(Vec a) {
+        // Shuffle indices count within each 128-bit half: the odd lanes start at byte 8.
+        constexpr long long even = static_cast<long long>(0xFFFFFFFFFFFFFF00ull | C);
+        constexpr long long odd = static_cast<long long>(0xFFFFFFFFFFFFFF00ull | (8 + C));
+        return _mm256_shuffle_epi8(a, _mm256_set_epi64x(odd, even, odd, even));
+    }
     TARNWICK_LANE_OP Vec shr63(Vec a) { return _mm256_srli_epi64(a, 63); }
     // Logical right shift of every lane by one count below 64, prepared once by shift_count.
     using Count = __m128i;
@@ -89,8 +96,7 @@ struct Avx2Ops {
     TARNWICK_LANE_OP Mask gt_mask(Vec a, Vec b) { return cmpgt_s(a, b); }
     // Lane of a where m holds, else lane of b; the sign bit of each lane decides.
     TARNWICK_LANE_OP Vec blend(Mask m, Vec a, Vec b) {
-        return _mm256_castpd_si256(_mm256_blendv_pd(
-            _mm256_castsi256_pd(b), _mm256_castsi256_pd(a), _mm256_castsi256_pd(m)));
+        return or_(and_(m, a), andnot(m, b));
     }
     // v where m holds, else 0.
     TARNWICK_LANE_OP Vec and_mask(Vec v, Mask m) { return and_(v, m); }

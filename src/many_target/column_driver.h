@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "many_target/target_group.h"
 
@@ -35,9 +36,18 @@ template <class Ops, bool Masked, bool Two, class Lanes>
                 column = Ops::add(column, one);
         };
         if (n == 8) {
-#pragma GCC unroll 8
-            for (int c = 0; c < 8; ++c)
-                step();
+            // Byte c of each lane straight from the loaded words, one shuffle per column.
+            auto picked = [&]<int... C>(std::integer_sequence<int, C...>) {
+                auto one_column = [&]<int Cc>(std::integral_constant<int, Cc>) {
+                    a.template column<Masked>(Ops::template lane_byte<Cc>(next_a), column);
+                    if constexpr (Two)
+                        b.template column<Masked>(Ops::template lane_byte<Cc>(next_b), column);
+                    if constexpr (Masked)
+                        column = Ops::add(column, one);
+                };
+                (one_column(std::integral_constant<int, C>{}), ...);
+            };
+            picked(std::make_integer_sequence<int, 8>{});
         } else {
             for (std::uint64_t c = 0; c < n; ++c)
                 step();
