@@ -32,12 +32,16 @@ template <class Ops> struct LevenshteinSetup {
     const std::uint64_t *cutoffs;
 };
 
-// One group's lanes with W query words. Without cutoffs the score is not tracked: a lane's
+// One group's lanes with W query words; with Transpositions (one word only) the restricted
+// Damerau-Levenshtein step after Hyyro, which adds TR = ((~D0' & PM) << 1) & PM' to D0. Without
+// cutoffs the score is not tracked: a lane's
 // VP/VN freeze once its target has ended, and its distance is then n + |VP| - |VN| over the
 // query's bits (the last row of the column, D[0][n] = n plus the vertical deltas). With cutoffs
 // the score of the last row is tracked for the early stop; scores and bounds are kept with the
 // top bit flipped so that unsigned tests are single signed compares.
-template <class Ops, int W, bool WithCutoffs> struct LevenshteinLanes {
+template <class Ops, int W, bool WithCutoffs, bool Transpositions = false>
+struct LevenshteinLanes {
+    static_assert(W == 1 || !Transpositions);
     using Vec = typename Ops::Vec;
     using Setup = LevenshteinSetup<Ops>;
     using Out = std::int64_t;
@@ -47,6 +51,7 @@ template <class Ops, int W, bool WithCutoffs> struct LevenshteinLanes {
     Vec vp[W], vn[W];
     Vec length_f;
     Vec score_f, bound_f, finished;
+    Vec d0_prev, pm_prev; // the previous column's D0 and pattern entry (transpositions)
 
     [[gnu::always_inline]] LevenshteinLanes(const Setup &setup, const TargetGroup &group,
                                             std::uint64_t start)
@@ -57,6 +62,10 @@ template <class Ops, int W, bool WithCutoffs> struct LevenshteinLanes {
             vn[w] = Ops::zero();
         }
         length_f = Ops::flip_top(Ops::load(group.lengths));
+        if constexpr (Transpositions) {
+            d0_prev = Ops::zero();
+            pm_prev = Ops::zero();
+        }
         if constexpr (WithCutoffs) {
             alignas(32) std::uint64_t lane_bound[4] = {0, 0, 0, 0};
             for (std::uint64_t k = 0; k < group.lanes; ++k)
@@ -82,14 +91,25 @@ template <class Ops, int W, bool WithCutoffs> struct LevenshteinLanes {
         Vec hn_carry = Ops::zero();
         for (int w = 0; w < W; ++w) {
             const Vec pm = Ops::gather(table + 256 * w, symbols);
-            const Vec x = Ops::or_(pm, vn[w]);
-            const Vec partial = Ops::add(vp[w], Ops::and_(x, vp[w]));
-            const Vec sum = w == 0 ? partial : Ops::sub(partial, add_carry);
-            if (w + 1 < W)
-                add_carry = Ops::or_(Ops::cmpgt_u(vp[w], partial),
-                                     Ops::and_(add_carry, Ops::cmpeq(partial, all)));
-            // D0 = ((X & VP) + VP) ^ VP | X;  ~HP = ~VN & (VP | D0);  HN = VP & D0
-            const Vec d0 = Ops::xor_or(sum, vp[w], x);
+            Vec d0;
+            if constexpr (Transpositions) {
+                // D0 = ((PM & VP) + VP) ^ VP | TR | PM | VN
+                const Vec tr = Ops::and_(Ops::shl1(Ops::andnot(d0_prev, pm)), pm_prev);
+                const Vec sum = Ops::add(Ops::and_(pm, vp[w]), vp[w]);
+                d0 = Ops::or3(Ops::xor_or(sum, vp[w], tr), pm, vn[w]);
+                d0_prev = d0;
+                pm_prev = pm;
+            } else {
+                // D0 = ((X & VP) + VP) ^ VP | X with X = PM | VN
+                const Vec x = Ops::or_(pm, vn[w]);
+                const Vec partial = Ops::add(vp[w], Ops::and_(x, vp[w]));
+                const Vec sum = w == 0 ? partial : Ops::sub(partial, add_carry);
+                if (w + 1 < W)
+                    add_carry = Ops::or_(Ops::cmpgt_u(vp[w], partial),
+                                         Ops::and_(add_carry, Ops::cmpeq(partial, all)));
+                d0 = Ops::xor_or(sum, vp[w], x);
+            }
+            // ~HP = ~VN & (VP | D0);  HN = VP & D0
             Vec nhp = Ops::andnot_or(vn[w], vp[w], d0);
             Vec hn = Ops::and_(vp[w], d0);
             if constexpr (WithCutoffs) {
