@@ -43,8 +43,8 @@ template <class Ops> struct IndelLanes {
 
     [[gnu::always_inline]] bool stopped(std::uint64_t) const { return false; }
 
-    void write(const Setup &setup, const TargetGroup &group, std::uint64_t start,
-               std::int64_t *out) const {
+    [[gnu::always_inline]] void write(const Setup &setup, const TargetGroup &group,
+                                      std::uint64_t start, std::int64_t *out) const {
         alignas(32) std::uint64_t lane_v[4];
         Ops::store(lane_v, v);
         const std::uint64_t mask = low_bits(setup.query_length);

@@ -171,8 +171,8 @@ struct LevenshteinLanes {
         return false;
     }
 
-    void write(const Setup &setup, const TargetGroup &group, std::uint64_t start,
-               std::int64_t *out) const {
+    [[gnu::always_inline]] void write(const Setup &setup, const TargetGroup &group,
+                                      std::uint64_t start, std::int64_t *out) const {
         if constexpr (WithCutoffs) {
             alignas(32) std::uint64_t lane_score[4], lane_finished[4];
             Ops::store(lane_score, Ops::flip_top(score_f));
