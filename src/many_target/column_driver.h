@@ -70,7 +70,8 @@ template <class Ops, class Lanes>
 }
 
 // Every group of the call through Lanes (constructed from the setup, the group and its first
-// target index; `write` stores its results), in pairs while two groups remain. A pair runs
+// target index; `write` stores its results), in pairs while two groups remain when
+// Lanes::paired (a short column step whose chain a second group hides), else one by one. A pair runs
 // together below both shortest targets unmasked, then masked to the shorter longest target;
 // each group finishes its own columns alone.
 template <class Ops, class Lanes>
@@ -78,7 +79,7 @@ void run_target_groups(const typename Lanes::Setup &setup, const std::uint8_t *c
                        const std::uint64_t *target_lengths, std::uint64_t count,
                        typename Lanes::Out *out) {
     std::uint64_t start = 0;
-    for (; start + 4 < count; start += 8) {
+    for (; Lanes::paired && start + 4 < count; start += 8) {
         TargetGroup group_a, group_b;
         load_target_group(target_data, target_lengths, count, start, group_a);
         load_target_group(target_data, target_lengths, count, start + 4, group_b);
@@ -96,7 +97,7 @@ void run_target_groups(const typename Lanes::Setup &setup, const std::uint8_t *c
         a.write(setup, group_a, start, out);
         b.write(setup, group_b, start + 4, out);
     }
-    if (start < count) {
+    for (; start < count; start += 4) {
         TargetGroup group;
         load_target_group(target_data, target_lengths, count, start, group);
         const ColumnBytes bytes(group);

@@ -21,6 +21,7 @@ template <class Ops> struct IndelLanes {
     using Vec = typename Ops::Vec;
     using Setup = IndelSetup;
     using Out = std::int64_t;
+    static constexpr bool paired = true;
 
     const std::uint64_t *table;
     Vec v, length_f;

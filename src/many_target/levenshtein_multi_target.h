@@ -45,6 +45,9 @@ struct LevenshteinLanes {
     using Vec = typename Ops::Vec;
     using Setup = LevenshteinSetup<Ops>;
     using Out = std::int64_t;
+    // Measured: a second group in flight pays for short steps only; with cutoffs the early
+    // stop of each group alone, and with three or four words the registers, weigh more.
+    static constexpr bool paired = W <= 2 && !WithCutoffs;
 
     const std::uint64_t *table;
     typename Ops::Count high;
