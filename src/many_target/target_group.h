@@ -40,25 +40,6 @@ inline void load_target_group(const std::uint8_t *const *target_data,
     }
 }
 
-// The symbols of column j: target_k[j] in a lane whose target is longer than j, else `fill`.
-template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vec column_symbols(const TargetGroup &group,
-                                                               std::uint64_t j,
-                                                               std::uint64_t fill) {
-    const std::uint64_t s0 = j < group.lengths[0] ? group.data[0][j] : fill;
-    const std::uint64_t s1 = j < group.lengths[1] ? group.data[1][j] : fill;
-    const std::uint64_t s2 = j < group.lengths[2] ? group.data[2][j] : fill;
-    const std::uint64_t s3 = j < group.lengths[3] ? group.data[3][j] : fill;
-    return Ops::set(s0, s1, s2, s3);
-}
-
-// The symbols of a column below the group's shortest length, where every lane has one.
-template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vec inner_column_symbols(const TargetGroup &group,
-                                                                     std::uint64_t j) {
-    return Ops::set(group.data[0][j], group.data[1][j], group.data[2][j], group.data[3][j]);
-}
-
 // Eight target bytes per lane at a time, read without a byte past any target's end: a lane
 // whose target has at least eight bytes reads the last eight when fewer remain and shifts the
 // wanted ones down; a shorter target is copied once into a zero-padded word. In a lane whose
