@@ -1,5 +1,5 @@
-// Timing of the many-target Levenshtein and Jaro-Winkler kernels against a scalar per-pair loop:
-// one 40-byte query against 200,000 targets of 8 to 60 bytes.
+// Timing of the many-target kernels against scalar per-pair loops: one 40-byte query against
+// 200,000 targets of 8 to 60 bytes, and a 150-byte query for the multi-word Levenshtein form.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +30,42 @@ std::uint64_t scalar_levenshtein(const std::uint64_t *pm, std::uint64_t m, const
         vn = d0 & hp;
     }
     return score;
+}
+
+// Scalar single-word restricted Damerau-Levenshtein after Hyyro (query of 1 to 64 bytes).
+std::uint64_t scalar_osa(const std::uint64_t *pm, std::uint64_t m, const std::uint8_t *t,
+                         std::uint64_t n) {
+    std::uint64_t vp = m == 64 ? ~0ull : (1ull << m) - 1, vn = 0, score = m;
+    std::uint64_t d0_prev = 0, pm_prev = 0;
+    const std::uint64_t top = 1ull << (m - 1);
+    for (std::uint64_t j = 0; j < n; ++j) {
+        const std::uint64_t p = pm[t[j]];
+        const std::uint64_t tr = ((~d0_prev & p) << 1) & pm_prev;
+        const std::uint64_t d0 = (((p & vp) + vp) ^ vp) | tr | p | vn;
+        std::uint64_t hp = vn | ~(d0 | vp), hn = vp & d0;
+        score += (hp & top) != 0;
+        score -= (hn & top) != 0;
+        hp = (hp << 1) | 1;
+        hn <<= 1;
+        vp = hn | ~(d0 | hp);
+        vn = d0 & hp;
+        d0_prev = d0;
+        pm_prev = p;
+    }
+    return score;
+}
+
+// Scalar bit-parallel Indel distance (query of 1 to 63 bytes).
+std::uint64_t scalar_indel(const std::uint64_t *pm, std::uint64_t m, const std::uint8_t *t,
+                           std::uint64_t n) {
+    const std::uint64_t mask = (1ull << m) - 1;
+    std::uint64_t v = mask;
+    for (std::uint64_t j = 0; j < n; ++j) {
+        const std::uint64_t u = v & pm[t[j]];
+        v = ((v + u) | (v - u)) & mask;
+    }
+    const std::uint64_t lcs = m - static_cast<std::uint64_t>(__builtin_popcountll(v));
+    return m + n - 2 * lcs;
 }
 
 // Scalar bit-parallel Jaro-Winkler for both lengths at most 64.
@@ -126,9 +162,29 @@ int main() {
     });
     const std::vector<std::int64_t> scalar_distances = distances;
     const std::vector<double> scalar_similarities = similarities;
+    const double scalar_dl = best_seconds([&] {
+        for (std::size_t i = 0; i < count; ++i)
+            distances[i] =
+                static_cast<std::int64_t>(scalar_osa(pm, query.size(), data[i], lengths[i]));
+        sink = distances[count - 1];
+    });
+    const std::vector<std::int64_t> scalar_osa_distances = distances;
+    const double scalar_in = best_seconds([&] {
+        for (std::size_t i = 0; i < count; ++i)
+            distances[i] =
+                static_cast<std::int64_t>(scalar_indel(pm, query.size(), data[i], lengths[i]));
+        sink = distances[count - 1];
+    });
+    const std::vector<std::int64_t> scalar_indel_distances = distances;
+    std::vector<std::uint8_t> long_query(150);
+    for (auto &c : long_query)
+        c = letter();
+    std::vector<std::int64_t> long_distances[2];
     std::printf("40-byte query vs %zu targets of 8..60 bytes (best of 7)\n", count);
     std::printf("%-34s %9.2f ms\n", "scalar Levenshtein loop", scalar_lev * 1e3);
     std::printf("%-34s %9.2f ms\n", "scalar Jaro-Winkler loop", scalar_jw * 1e3);
+    std::printf("%-34s %9.2f ms\n", "scalar Damerau-Levenshtein loop", scalar_dl * 1e3);
+    std::printf("%-34s %9.2f ms\n", "scalar Indel loop", scalar_in * 1e3);
 
     struct Isa {
         const char *name;
@@ -140,7 +196,8 @@ int main() {
                         {"avx10_256", f.avx2 && has_avx512_bw_vl(f),
                          &avx10_256_many_target_kernels()}};
     std::vector<std::uint64_t> cutoffs(count, 5);
-    for (const Isa &isa : isas) {
+    for (int i = 0; i < 2; ++i) {
+        const Isa &isa = isas[i];
         if (!isa.supported)
             continue;
         const ManyTargetKernels &k = *isa.kernels;
@@ -158,12 +215,42 @@ int main() {
                                         count, longest, 0.1, 0.7, 4, similarities.data());
         });
         const bool jw_ok = similarities == scalar_similarities;
+        const double jaro = best_seconds([&] {
+            k.jaro_multi_target(query.data(), query.size(), data.data(), lengths.data(), count,
+                                longest, similarities.data());
+        });
+        const double dl = best_seconds([&] {
+            k.damerau_levenshtein_multi_target(query.data(), query.size(), data.data(),
+                                               lengths.data(), count, nullptr, distances.data());
+        });
+        const bool dl_ok = distances == scalar_osa_distances;
+        const double in = best_seconds([&] {
+            k.indel_multi_target(query.data(), query.size(), data.data(), lengths.data(), count,
+                                 distances.data());
+        });
+        const bool in_ok = distances == scalar_indel_distances;
+        long_distances[i].resize(count);
+        const double lev_long = best_seconds([&] {
+            k.levenshtein_multi_target(long_query.data(), long_query.size(), data.data(),
+                                       lengths.data(), count, nullptr, long_distances[i].data());
+        });
         std::printf("%-10s %-23s %9.2f ms  x%.2f%s\n", isa.name, "Levenshtein", lev * 1e3,
                     scalar_lev / lev, lev_ok ? "" : "  MISMATCH");
         std::printf("%-10s %-23s %9.2f ms  x%.2f\n", isa.name, "Levenshtein, cutoff 5",
                     lev_cut * 1e3, scalar_lev / lev_cut);
         std::printf("%-10s %-23s %9.2f ms  x%.2f%s\n", isa.name, "Jaro-Winkler", jw * 1e3,
                     scalar_jw / jw, jw_ok ? "" : "  MISMATCH");
+        std::printf("%-10s %-23s %9.2f ms\n", isa.name, "Jaro", jaro * 1e3);
+        std::printf("%-10s %-23s %9.2f ms  x%.2f%s\n", isa.name, "Damerau-Levenshtein",
+                    dl * 1e3, scalar_dl / dl, dl_ok ? "" : "  MISMATCH");
+        std::printf("%-10s %-23s %9.2f ms  x%.2f%s\n", isa.name, "Indel", in * 1e3,
+                    scalar_in / in, in_ok ? "" : "  MISMATCH");
+        std::printf("%-10s %-23s %9.2f ms%s\n", isa.name, "Levenshtein, 150 bytes",
+                    lev_long * 1e3,
+                    i == 1 && long_distances[0].size() == count &&
+                            long_distances[0] != long_distances[1]
+                        ? "  MISMATCH"
+                        : "");
     }
     return 0;
 }

@@ -24,6 +24,12 @@ struct Avx10_256Ops : Avx2Ops {
     TARNWICK_LANE_OP Vec and_andnot(Vec a, Vec b, Vec c) {
         return ternary<(0xF0 & 0xCC & ~0xAA) & 0xFF>(a, b, c);
     }
+    TARNWICK_LANE_OP Vec or_andnot(Vec a, Vec b, Vec c) {
+        return ternary<(0xF0 | (~0xCC & 0xAA)) & 0xFF>(a, b, c);
+    }
+    TARNWICK_LANE_OP Vec andnot_or(Vec a, Vec b, Vec c) {
+        return ternary<(~0xF0 & (0xCC | 0xAA)) & 0xFF>(a, b, c);
+    }
     TARNWICK_LANE_OP Vec select(Vec mask, Vec a, Vec b) {
         return ternary<((0xF0 & 0xCC) | (~0xF0 & 0xAA)) & 0xFF>(mask, a, b);
     }
@@ -34,6 +40,12 @@ struct Avx10_256Ops : Avx2Ops {
         return _mm256_maskz_mov_epi64(_mm256_cmpgt_epu64_mask(a, b), ones());
     }
     TARNWICK_LANE_OP Vec max_u(Vec a, Vec b) { return _mm256_max_epu64(a, b); }
+
+    // Conditions live in mask registers: compares write them, blends and zeroing moves read them.
+    using Mask = __mmask8;
+    TARNWICK_LANE_OP Mask gt_mask(Vec a, Vec b) { return _mm256_cmpgt_epi64_mask(a, b); }
+    TARNWICK_LANE_OP Vec blend(Mask m, Vec a, Vec b) { return _mm256_mask_blend_epi64(m, b, a); }
+    TARNWICK_LANE_OP Vec and_mask(Vec v, Mask m) { return _mm256_maskz_mov_epi64(m, v); }
 };
 
 } // namespace tarnwick::TARNWICK_ISA::levenshtein_simd

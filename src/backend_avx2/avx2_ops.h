@@ -48,6 +48,10 @@ struct Avx2Ops {
     // (a ^ b) | c
     TARNWICK_LANE_OP Vec xor_or(Vec a, Vec b, Vec c) { return or_(xor_(a, b), c); }
     TARNWICK_LANE_OP Vec or3(Vec a, Vec b, Vec c) { return or_(or_(a, b), c); }
+    // a | (~b & c)
+    TARNWICK_LANE_OP Vec or_andnot(Vec a, Vec b, Vec c) { return or_(a, andnot(b, c)); }
+    // ~a & (b | c)
+    TARNWICK_LANE_OP Vec andnot_or(Vec a, Vec b, Vec c) { return andnot(a, or_(b, c)); }
     // a & b & ~c
     TARNWICK_LANE_OP Vec and_andnot(Vec a, Vec b, Vec c) { return andnot(c, and_(a, b)); }
 
@@ -55,6 +59,14 @@ struct Avx2Ops {
     TARNWICK_LANE_OP Vec sub(Vec a, Vec b) { return _mm256_sub_epi64(a, b); }
     TARNWICK_LANE_OP Vec shl1(Vec a) { return add(a, a); }
     TARNWICK_LANE_OP Vec shr1(Vec a) { return _mm256_srli_epi64(a, 1); }
+    TARNWICK_LANE_OP Vec shr8(Vec a) { return _mm256_srli_epi64(a, 8); }
+    // Byte C of every lane, zero-extended: one shuffle.
+    template <int C> TARNWICK_LANE_OP Vec lane_byte(Vec a) {
+        // Shuffle indices count within each 128-bit half: the odd lanes start at byte 8.
+        constexpr long long even = static_cast<long long>(0xFFFFFFFFFFFFFF00ull | C);
+        constexpr long long odd = static_cast<long long>(0xFFFFFFFFFFFFFF00ull | (8 + C));
+        return _mm256_shuffle_epi8(a, _mm256_set_epi64x(odd, even, odd, even));
+    }
     TARNWICK_LANE_OP Vec shr63(Vec a) { return _mm256_srli_epi64(a, 63); }
     // Logical right shift of every lane by one count below 64, prepared once by shift_count.
     using Count = __m128i;
@@ -67,6 +79,9 @@ struct Avx2Ops {
     TARNWICK_LANE_OP Vec shr_lanes(Vec a, Vec counts) { return _mm256_srlv_epi64(a, counts); }
 
     TARNWICK_LANE_OP Vec cmpeq(Vec a, Vec b) { return _mm256_cmpeq_epi64(a, b); }
+    // Signed a > b; kernels keep values with the top bit flipped to compare them unsigned.
+    TARNWICK_LANE_OP Vec cmpgt_s(Vec a, Vec b) { return _mm256_cmpgt_epi64(a, b); }
+    TARNWICK_LANE_OP Vec flip_top(Vec a) { return xor_(a, broadcast(std::uint64_t{1} << 63)); }
     // Unsigned a > b: flipping the top bit of both turns it into a signed comparison.
     TARNWICK_LANE_OP Vec cmpgt_u(Vec a, Vec b) {
         const Vec top = broadcast(std::uint64_t{1} << 63);
@@ -75,6 +90,16 @@ struct Avx2Ops {
     // Lane of a where mask is all ones, else lane of b.
     TARNWICK_LANE_OP Vec select(Vec mask, Vec a, Vec b) { return _mm256_blendv_epi8(b, a, mask); }
     TARNWICK_LANE_OP Vec max_u(Vec a, Vec b) { return select(cmpgt_u(a, b), a, b); }
+
+    // A per-lane condition in the form the instruction set selects by: here a lane mask.
+    using Mask = Vec;
+    TARNWICK_LANE_OP Mask gt_mask(Vec a, Vec b) { return cmpgt_s(a, b); }
+    // Lane of a where m holds, else lane of b; the sign bit of each lane decides.
+    TARNWICK_LANE_OP Vec blend(Mask m, Vec a, Vec b) {
+        return or_(and_(m, a), andnot(m, b));
+    }
+    // v where m holds, else 0.
+    TARNWICK_LANE_OP Vec and_mask(Vec v, Mask m) { return and_(v, m); }
 
     // Saturating a - b and min(a, b) for lanes whose values are below 2^16 (lengths, window
     // bounds and positions of strings of at most a few hundred bytes): the 16-bit forms act on

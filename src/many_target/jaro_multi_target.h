@@ -90,12 +90,23 @@ void jaro_multi_target_block(const JaroMatchTable &table, const std::uint8_t *qu
     for (int k = 0; k < T; ++k)
         matched[k] = Ops::zero();
 
+    // Target bytes come eight per lane at a time; a lane past its end looks up entry 256.
+    const ColumnBytes bytes(group);
+    const Vec length_f = Ops::flip_top(length);
+    const Vec low_byte = Ops::broadcast(0xFF);
+    const Vec past_end = Ops::broadcast(256);
+    Vec next_bytes = Ops::zero();
     for (int tw = 0; tw < T; ++tw) {
         const std::uint64_t first = 64 * static_cast<std::uint64_t>(tw);
         for (std::uint64_t bit = 0; bit < 64 && first + bit < group.longest; ++bit) {
             const std::uint64_t j = first + bit;
-            const Vec symbols = column_symbols<Ops>(group, j, 256);
+            if ((bit & 7) == 0)
+                next_bytes = bytes.template at<Ops>(j);
             const Vec jv = Ops::broadcast(j);
+            const Vec symbols =
+                Ops::blend(Ops::gt_mask(length_f, Ops::flip_top(jv)),
+                           Ops::and_(next_bytes, low_byte), past_end);
+            next_bytes = Ops::shr8(next_bytes);
             // Candidates lie in [lo, hi) = [j - w, j + w + 1) within the query.
             const Vec lo = Ops::sub_sat_small(jv, window);
             const Vec hi = Ops::min_small(Ops::add(jv, window_end), query_length_v);

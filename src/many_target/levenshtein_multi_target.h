@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "many_target/column_driver.h"
 #include "many_target/target_group.h"
 
 namespace tarnwick::TARNWICK_ISA::levenshtein_simd {
@@ -23,127 +24,202 @@ inline std::uint64_t low_bits(std::uint64_t bits) {
     return bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
 }
 
-// Runs every group with W query words; the score follows bit `high` of the last word.
-template <class Ops, int W, bool WithCutoffs>
-void levenshtein_groups(const std::uint64_t *table, std::uint64_t query_length,
-                        const std::uint8_t *const *target_data,
-                        const std::uint64_t *target_lengths, std::uint64_t count,
-                        const std::uint64_t *cutoffs, std::int64_t *out) {
+// Shared by every group of a call: the pattern table and the query's shape.
+template <class Ops> struct LevenshteinSetup {
+    const std::uint64_t *table;
+    std::uint64_t query_length;
+    std::uint64_t last_positions; // bits of the last word; 0 only for an empty query
+    const std::uint64_t *cutoffs;
+};
+
+// One group's lanes with W query words; with Transpositions (one word only) the restricted
+// Damerau-Levenshtein step after Hyyro, which adds TR = ((~D0' & PM) << 1) & PM' to D0. Without
+// cutoffs the score is not tracked: a lane's
+// VP/VN freeze once its target has ended, and its distance is then n + |VP| - |VN| over the
+// query's bits (the last row of the column, D[0][n] = n plus the vertical deltas). With cutoffs
+// the score of the last row is tracked for the early stop; scores and bounds are kept with the
+// top bit flipped so that unsigned tests are single signed compares.
+template <class Ops, int W, bool WithCutoffs, bool Transpositions = false>
+struct LevenshteinLanes {
+    static_assert(W == 1 || !Transpositions);
     using Vec = typename Ops::Vec;
-    const std::uint64_t last_positions = query_length - 64 * (W - 1); // 0 only for an empty query
-    const auto high = Ops::shift_count(last_positions == 0 ? 63 : last_positions - 1);
-    const Vec last_vp = Ops::broadcast(low_bits(last_positions));
-    const Vec one = Ops::broadcast(1);
-    const Vec all = Ops::ones();
+    using Setup = LevenshteinSetup<Ops>;
+    using Out = std::int64_t;
+    // Measured: a second group in flight pays for short steps only; with cutoffs the early
+    // stop of each group alone, and with three or four words the registers, weigh more.
+    static constexpr bool paired = W <= 2 && !WithCutoffs;
 
-    for (std::uint64_t start = 0; start < count; start += 4) {
-        TargetGroup group;
-        load_target_group(target_data, target_lengths, count, start, group);
-        alignas(32) std::uint64_t lane_cutoff[4] = {0, 0, 0, 0};
-        alignas(32) std::uint64_t lane_bound[4] = {0, 0, 0, 0};
-        if constexpr (WithCutoffs) {
-            for (std::uint64_t k = 0; k < group.lanes; ++k) {
-                lane_cutoff[k] = cutoffs[start + k];
-                lane_bound[k] = initial_cutoff_bound(lane_cutoff[k], group.lengths[k]);
-            }
-        }
+    const std::uint64_t *table;
+    typename Ops::Count high;
+    Vec vp[W], vn[W];
+    Vec length_f;
+    Vec score_f, bound_f, finished;
+    Vec d0_prev, pm_prev; // the previous column's D0 and pattern entry (transpositions)
 
-        Vec vp[W], vn[W];
+    [[gnu::always_inline]] LevenshteinLanes(const Setup &setup, const TargetGroup &group,
+                                            std::uint64_t start)
+        : table(setup.table) {
+        high = Ops::shift_count(setup.last_positions == 0 ? 63 : setup.last_positions - 1);
         for (int w = 0; w < W; ++w) {
-            vp[w] = w == W - 1 ? last_vp : all;
+            vp[w] = w == W - 1 ? Ops::broadcast(low_bits(setup.last_positions)) : Ops::ones();
             vn[w] = Ops::zero();
         }
-        Vec score = Ops::broadcast(query_length);
-        const Vec length = Ops::load(group.lengths);
-        Vec bound = Ops::load(lane_bound);
-        Vec finished = Ops::zero();
+        length_f = Ops::flip_top(Ops::load(group.lengths));
+        if constexpr (Transpositions) {
+            d0_prev = Ops::zero();
+            pm_prev = Ops::zero();
+        }
+        if constexpr (WithCutoffs) {
+            alignas(32) std::uint64_t lane_bound[4] = {0, 0, 0, 0};
+            for (std::uint64_t k = 0; k < group.lanes; ++k)
+                lane_bound[k] = initial_cutoff_bound(setup.cutoffs[start + k], group.lengths[k]);
+            bound_f = Ops::flip_top(Ops::load(lane_bound));
+            score_f = Ops::flip_top(Ops::broadcast(setup.query_length));
+            finished = Ops::zero();
+        }
+    }
 
-        // One column for all four lanes; true when every lane is finished or exhausted.
-        auto column = [&](std::uint64_t j, Vec active, Vec symbols) {
-            if constexpr (WithCutoffs)
-                active = Ops::andnot(finished, active);
+    template <bool Masked>
+    [[gnu::always_inline]] void column(Vec symbols, Vec column_f) {
+        const Vec one = Ops::broadcast(1);
+        const Vec all = Ops::ones();
+        typename Ops::Mask active{};
+        if constexpr (Masked)
+            active = Ops::gt_mask(length_f, column_f);
 
-            // Carries between words: the addition's (as a lane mask), then HP's and HN's top bits.
-            Vec add_carry = Ops::zero();
-            Vec hp_carry = one;
-            Vec hn_carry = Ops::zero();
-            for (int w = 0; w < W; ++w) {
-                const Vec pm = Ops::gather(table + 256 * w, symbols);
+        // Carries between words: the addition's (as a lane mask), then the top bits of ~HP
+        // and HN (~HP enters word 0 as 0: the top row always steps up by one).
+        Vec add_carry = Ops::zero();
+        Vec nhp_carry = Ops::zero();
+        Vec hn_carry = Ops::zero();
+        for (int w = 0; w < W; ++w) {
+            const Vec pm = Ops::gather(table + 256 * w, symbols);
+            Vec d0;
+            if constexpr (Transpositions) {
+                // D0 = ((PM & VP) + VP) ^ VP | TR | PM | VN
+                const Vec tr = Ops::and_(Ops::shl1(Ops::andnot(d0_prev, pm)), pm_prev);
+                const Vec sum = Ops::add(Ops::and_(pm, vp[w]), vp[w]);
+                d0 = Ops::or3(Ops::xor_or(sum, vp[w], tr), pm, vn[w]);
+                d0_prev = d0;
+                pm_prev = pm;
+            } else {
+                // D0 = ((X & VP) + VP) ^ VP | X with X = PM | VN
                 const Vec x = Ops::or_(pm, vn[w]);
                 const Vec partial = Ops::add(vp[w], Ops::and_(x, vp[w]));
-                const Vec sum = Ops::sub(partial, add_carry);
+                const Vec sum = w == 0 ? partial : Ops::sub(partial, add_carry);
                 if (w + 1 < W)
                     add_carry = Ops::or_(Ops::cmpgt_u(vp[w], partial),
                                          Ops::and_(add_carry, Ops::cmpeq(partial, all)));
-                // D0 = ((X & VP) + VP) ^ VP | X;  HP = VN | ~(VP | D0);  HN = VP & D0
-                const Vec d0 = Ops::xor_or(sum, vp[w], x);
-                Vec hp = Ops::or_not_or(vn[w], vp[w], d0);
-                Vec hn = Ops::and_(vp[w], d0);
-                if (w == W - 1) {
-                    const Vec step = Ops::and_(active, one);
-                    score = Ops::add(score, Ops::and_(Ops::shr(hp, high), step));
-                    score = Ops::sub(score, Ops::and_(Ops::shr(hn, high), step));
-                }
-                const Vec hp_out = Ops::shr63(hp);
-                const Vec hn_out = Ops::shr63(hn);
-                hp = Ops::or_(Ops::shl1(hp), hp_carry);
-                hn = Ops::or_(Ops::shl1(hn), hn_carry);
-                hp_carry = hp_out;
-                hn_carry = hn_out;
-                // VP = HN' | ~(D0 | HP');  VN = D0 & HP'
-                vp[w] = Ops::or_not_or(hn, d0, hp);
-                vn[w] = Ops::and_(d0, hp);
+                d0 = Ops::xor_or(sum, vp[w], x);
             }
-
+            // ~HP = ~VN & (VP | D0);  HN = VP & D0
+            Vec nhp = Ops::andnot_or(vn[w], vp[w], d0);
+            Vec hn = Ops::and_(vp[w], d0);
             if constexpr (WithCutoffs) {
-                // bound = cutoff + (length - 1 - j): past it, even a falling score ends above
-                // the cutoff.
-                finished = Ops::or_(finished, Ops::and_(active, Ops::cmpgt_u(score, bound)));
-                bound = Ops::sub(bound, one);
-                const Vec going_on =
-                    Ops::andnot(finished, Ops::cmpgt_u(length, Ops::broadcast(j + 1)));
-                return Ops::all_zero(going_on);
+                if (w == W - 1) {
+                    Vec up = Ops::andnot(Ops::shr(nhp, high), one);
+                    Vec down = Ops::and_(Ops::shr(hn, high), one);
+                    if constexpr (Masked) {
+                        up = Ops::and_mask(up, active);
+                        down = Ops::and_mask(down, active);
+                    }
+                    score_f = Ops::sub(Ops::add(score_f, up), down);
+                }
             }
-            return false;
-        };
+            Vec nhp_out, hn_out;
+            if (w + 1 < W) {
+                nhp_out = Ops::shr63(nhp);
+                hn_out = Ops::shr63(hn);
+            }
+            // ~HP' = ~((HP << 1) | carry) = (~HP << 1) | ~carry
+            nhp = Ops::shl1(nhp);
+            hn = Ops::shl1(hn);
+            if (w > 0) {
+                nhp = Ops::or_(nhp, nhp_carry);
+                hn = Ops::or_(hn, hn_carry);
+            }
+            if (w + 1 < W) {
+                nhp_carry = nhp_out;
+                hn_carry = hn_out;
+            }
+            // VP = HN' | ~(D0 | HP') = HN' | (~D0 & ~HP');  VN = D0 & HP' = ~(~HP') & D0
+            const Vec next_vp = Ops::or_andnot(hn, d0, nhp);
+            const Vec next_vn = Ops::andnot(nhp, d0);
+            if constexpr (Masked && !WithCutoffs) {
+                vp[w] = Ops::blend(active, next_vp, vp[w]);
+                vn[w] = Ops::blend(active, next_vn, vn[w]);
+            } else {
+                vp[w] = next_vp;
+                vn[w] = next_vn;
+            }
+        }
 
-        // Below the shortest length every lane is active; past it, lanes drop out one by one
-        // and are fed byte 0 without touching their score.
-        std::uint64_t j = 0;
-        bool stopped = false;
-        for (; j < group.shortest && !stopped; ++j)
-            stopped = column(j, all, inner_column_symbols<Ops>(group, j));
-        for (; j < group.longest && !stopped; ++j)
-            stopped = column(j, Ops::cmpgt_u(length, Ops::broadcast(j)),
-                             column_symbols<Ops>(group, j, 0));
-
-        Vec result = score;
-        if constexpr (WithCutoffs)
-            result = Ops::select(finished, Ops::add(Ops::load(lane_cutoff), one), score);
-        alignas(32) std::uint64_t lane_result[4];
-        Ops::store(lane_result, result);
-        for (std::uint64_t k = 0; k < group.lanes; ++k)
-            out[start + k] = static_cast<std::int64_t>(lane_result[k]);
+        if constexpr (WithCutoffs) {
+            // bound = cutoff + (length - 1 - j): past it, even a falling score ends above the
+            // cutoff. A finished lane reports cutoff + 1 whatever its score does afterwards.
+            Vec over = Ops::cmpgt_s(score_f, bound_f);
+            if constexpr (Masked)
+                over = Ops::and_mask(over, active);
+            finished = Ops::or_(finished, over);
+            bound_f = Ops::sub(bound_f, one);
+        }
     }
-}
+
+    // Whether every lane is finished or past its length after `done` columns.
+    [[gnu::always_inline]] bool stopped(std::uint64_t done) const {
+        if constexpr (WithCutoffs) {
+            const Vec done_f = Ops::broadcast(done ^ (std::uint64_t{1} << 63));
+            return Ops::all_zero(Ops::andnot(finished, Ops::cmpgt_s(length_f, done_f)));
+        }
+        return false;
+    }
+
+    [[gnu::always_inline]] void write(const Setup &setup, const TargetGroup &group,
+                                      std::uint64_t start, std::int64_t *out) const {
+        if constexpr (WithCutoffs) {
+            alignas(32) std::uint64_t lane_score[4], lane_finished[4];
+            Ops::store(lane_score, Ops::flip_top(score_f));
+            Ops::store(lane_finished, finished);
+            for (std::uint64_t k = 0; k < group.lanes; ++k)
+                out[start + k] = static_cast<std::int64_t>(
+                    lane_finished[k] ? setup.cutoffs[start + k] + 1 : lane_score[k]);
+        } else {
+            alignas(32) std::uint64_t lane_vp[W][4], lane_vn[W][4];
+            for (int w = 0; w < W; ++w) {
+                Ops::store(lane_vp[w], vp[w]);
+                Ops::store(lane_vn[w], vn[w]);
+            }
+            const std::uint64_t last_mask = low_bits(setup.last_positions);
+            for (std::uint64_t k = 0; k < group.lanes; ++k) {
+                std::uint64_t score = group.lengths[k];
+                for (int w = 0; w < W; ++w) {
+                    const std::uint64_t mask = w == W - 1 ? last_mask : ~std::uint64_t{0};
+                    score += static_cast<std::uint64_t>(__builtin_popcountll(lane_vp[w][k] & mask));
+                    score -= static_cast<std::uint64_t>(__builtin_popcountll(lane_vn[w][k] & mask));
+                }
+                out[start + k] = static_cast<std::int64_t>(score);
+            }
+        }
+    }
+};
 
 template <class Ops, bool WithCutoffs>
-void levenshtein_words(const std::uint64_t *table, int words, std::uint64_t query_length,
+void levenshtein_words(const LevenshteinSetup<Ops> &setup, int words,
                        const std::uint8_t *const *target_data, const std::uint64_t *target_lengths,
-                       std::uint64_t count, const std::uint64_t *cutoffs, std::int64_t *out) {
+                       std::uint64_t count, std::int64_t *out) {
     switch (words) {
     case 1:
-        return levenshtein_groups<Ops, 1, WithCutoffs>(table, query_length, target_data,
-                                                       target_lengths, count, cutoffs, out);
+        return run_target_groups<Ops, LevenshteinLanes<Ops, 1, WithCutoffs>>(
+            setup, target_data, target_lengths, count, out);
     case 2:
-        return levenshtein_groups<Ops, 2, WithCutoffs>(table, query_length, target_data,
-                                                       target_lengths, count, cutoffs, out);
+        return run_target_groups<Ops, LevenshteinLanes<Ops, 2, WithCutoffs>>(
+            setup, target_data, target_lengths, count, out);
     case 3:
-        return levenshtein_groups<Ops, 3, WithCutoffs>(table, query_length, target_data,
-                                                       target_lengths, count, cutoffs, out);
+        return run_target_groups<Ops, LevenshteinLanes<Ops, 3, WithCutoffs>>(
+            setup, target_data, target_lengths, count, out);
     default:
-        return levenshtein_groups<Ops, 4, WithCutoffs>(table, query_length, target_data,
-                                                       target_lengths, count, cutoffs, out);
+        return run_target_groups<Ops, LevenshteinLanes<Ops, 4, WithCutoffs>>(
+            setup, target_data, target_lengths, count, out);
     }
 }
 
@@ -159,12 +235,13 @@ void levenshtein_multi_target(const std::uint8_t *query, std::uint64_t query_len
     const int words = query_length <= 64 ? 1 : static_cast<int>((query_length + 63) / 64);
     alignas(64) std::uint64_t table[4 * 256];
     build_word_major_table(query, query_length, words, table);
+    const LevenshteinSetup<Ops> setup{table, query_length,
+                                      query_length - 64 * static_cast<std::uint64_t>(words - 1),
+                                      cutoffs};
     if (cutoffs)
-        levenshtein_words<Ops, true>(table, words, query_length, target_data, target_lengths,
-                                     count, cutoffs, out);
+        levenshtein_words<Ops, true>(setup, words, target_data, target_lengths, count, out);
     else
-        levenshtein_words<Ops, false>(table, words, query_length, target_data, target_lengths,
-                                      count, nullptr, out);
+        levenshtein_words<Ops, false>(setup, words, target_data, target_lengths, count, out);
 }
 
 } // namespace tarnwick::TARNWICK_ISA::levenshtein_simd

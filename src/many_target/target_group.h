@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #ifndef TARNWICK_ISA
 #error "define TARNWICK_ISA (the per-instruction-set namespace) before including kernel headers"
@@ -39,24 +40,44 @@ inline void load_target_group(const std::uint8_t *const *target_data,
     }
 }
 
-// The symbols of column j: target_k[j] in a lane whose target is longer than j, else `fill`.
-template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vec column_symbols(const TargetGroup &group,
-                                                               std::uint64_t j,
-                                                               std::uint64_t fill) {
-    const std::uint64_t s0 = j < group.lengths[0] ? group.data[0][j] : fill;
-    const std::uint64_t s1 = j < group.lengths[1] ? group.data[1][j] : fill;
-    const std::uint64_t s2 = j < group.lengths[2] ? group.data[2][j] : fill;
-    const std::uint64_t s3 = j < group.lengths[3] ? group.data[3][j] : fill;
-    return Ops::set(s0, s1, s2, s3);
-}
+// Eight target bytes per lane at a time, read without a byte past any target's end: a lane
+// whose target has at least eight bytes reads the last eight when fewer remain and shifts the
+// wanted ones down; a shorter target is copied once into a zero-padded word. In a lane whose
+// target has ended the bytes are arbitrary, so kernels that read them must not let them count.
+struct ColumnBytes {
+    const std::uint8_t *base[4];
+    std::uint64_t last_start[4];
+    std::uint64_t short_words[4];
 
-// The symbols of a column below the group's shortest length, where every lane has one.
-template <class Ops>
-[[gnu::always_inline]] inline typename Ops::Vec inner_column_symbols(const TargetGroup &group,
-                                                                     std::uint64_t j) {
-    return Ops::set(group.data[0][j], group.data[1][j], group.data[2][j], group.data[3][j]);
-}
+    explicit ColumnBytes(const TargetGroup &group) {
+        for (int k = 0; k < 4; ++k) {
+            const std::uint64_t n = group.lengths[k];
+            short_words[k] = 0;
+            if (n >= 8) {
+                base[k] = group.data[k];
+                last_start[k] = n - 8;
+            } else {
+                if (n != 0)
+                    std::memcpy(&short_words[k], group.data[k], n);
+                base[k] = reinterpret_cast<const std::uint8_t *>(&short_words[k]);
+                last_start[k] = 0;
+            }
+        }
+    }
+    ColumnBytes(const ColumnBytes &) = delete; // base may point into the object itself
+
+    // Bytes j .. j + 7 of lane k, byte j lowest.
+    [[gnu::always_inline]] std::uint64_t lane_word(int k, std::uint64_t j) const {
+        const std::uint64_t from = j < last_start[k] ? j : last_start[k];
+        std::uint64_t word;
+        std::memcpy(&word, base[k] + from, 8);
+        return word >> (((j - from) * 8) & 63);
+    }
+
+    template <class Ops> [[gnu::always_inline]] typename Ops::Vec at(std::uint64_t j) const {
+        return Ops::set(lane_word(0, j), lane_word(1, j), lane_word(2, j), lane_word(3, j));
+    }
+};
 
 // Per-lane bound of the cutoff test: cutoff + length - 1 for a target, cutoff for an empty one,
 // saturating so that a bound near 2^64 stays a bound no distance reaches.

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "check.h"
 #include "cpu/cpu_features.h"
 #include "many_target/kernel_table.h"
@@ -204,7 +207,8 @@ const std::vector<Bytes> alphabets = {
     {'A', 'B', 'C', 'D', 'E', 'F', 'G', 'H', 'I', 'J', 'K', 'L', 'M', 'N', 'O', 'P'},
 };
 
-constexpr std::size_t target_counts[] = {1, 2, 3, 5, 7};
+// Counts that leave one group, two groups run side by side, and pairs followed by a lone group.
+constexpr std::size_t target_counts[] = {1, 2, 3, 5, 7, 8, 9, 13};
 constexpr std::int64_t untouched = std::numeric_limits<std::int64_t>::min() + 12345;
 constexpr std::uint64_t no_bound = ~std::uint64_t{0};
 
@@ -434,6 +438,56 @@ TEST_CASE("jaro fixed points: MARTHA/MARHTA, swapped pairs, empty sides, 256 equ
                                                out);
         CHECK(out[0] == ((3 * 0.1) * (1.0 - martha_jaro)) + martha_jaro);
     }
+}
+
+// Every target ends right before a page that may not be read: a kernel that reads target bytes
+// in words must never read past the last byte.
+TEST_CASE("kernels read no byte past a target's end") {
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t lengths_wanted[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 40, 63, 64, 65, 200};
+    constexpr std::size_t n = sizeof lengths_wanted / sizeof lengths_wanted[0];
+    void *region = mmap(nullptr, 2 * page * n, PROT_READ | PROT_WRITE,
+                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    CHECK(region != MAP_FAILED);
+    if (region == MAP_FAILED)
+        return;
+    auto *bytes = static_cast<std::uint8_t *>(region);
+    Gen gen;
+    const Bytes alphabet = {'a', 'b', 'c', 'd'};
+    const Bytes query = gen.random(40, alphabet);
+    std::vector<Bytes> targets;
+    std::vector<const std::uint8_t *> data;
+    std::vector<std::uint64_t> lengths;
+    for (std::size_t i = 0; i < n; ++i) {
+        std::uint8_t *guard = bytes + (2 * i + 1) * page;
+        CHECK(mprotect(guard, page, PROT_NONE) == 0);
+        targets.push_back(gen.random(lengths_wanted[i], alphabet));
+        std::uint8_t *at = guard - targets.back().size();
+        std::memcpy(at, targets.back().data(), targets.back().size());
+        data.push_back(at);
+        lengths.push_back(targets.back().size());
+    }
+    for (const Isa &isa : supported_isas()) {
+        std::vector<std::int64_t> out(n);
+        std::vector<double> similarities(n);
+        isa.kernels->levenshtein_multi_target(query.data(), query.size(), data.data(),
+                                              lengths.data(), n, nullptr, out.data());
+        for (std::size_t i = 0; i < n; ++i)
+            CHECK(out[i] == static_cast<std::int64_t>(levenshtein_reference(query, targets[i])));
+        isa.kernels->damerau_levenshtein_multi_target(query.data(), query.size(), data.data(),
+                                                      lengths.data(), n, nullptr, out.data());
+        for (std::size_t i = 0; i < n; ++i)
+            CHECK(out[i] == static_cast<std::int64_t>(osa_reference(query, targets[i])));
+        isa.kernels->indel_multi_target(query.data(), query.size(), data.data(), lengths.data(),
+                                        n, out.data());
+        for (std::size_t i = 0; i < n; ++i)
+            CHECK(out[i] == static_cast<std::int64_t>(indel_reference(query, targets[i])));
+        isa.kernels->jaro_multi_target(query.data(), query.size(), data.data(), lengths.data(), n,
+                                       200, similarities.data());
+        for (std::size_t i = 0; i < n; ++i)
+            CHECK(similarities[i] == jaro_reference(query, targets[i]));
+    }
+    munmap(region, 2 * page * n);
 }
 
 TEST_CASE("a count of 0 writes nothing") {
