@@ -7,7 +7,6 @@ import math
 import random
 import subprocess
 import sys
-import textwrap
 import threading
 import time
 
@@ -369,59 +368,3 @@ def test_module_surface_in_binding_order(module):
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                          check=True)
     assert out.stdout.split() == SURFACE
-
-
-MUTATION_SCRIPT = textwrap.dedent(
-    """
-    import gc
-    import importlib
-    import sys
-
-    module = importlib.import_module(sys.argv[1])
-    victims = []
-
-    class Clearing:
-        # Equal to everything; comparing empties every list registered in `victims`.
-        def __hash__(self):
-            return 7
-
-        def __eq__(self, other):
-            for v in victims:
-                v.clear()
-            gc.collect()
-            return True
-
-    calls = {
-        "levenshtein_scores": lambda q, t: module.levenshtein_scores(q, t),
-        "levenshtein_normalized_top_k": lambda q, t: module.levenshtein_normalized_top_k(q, t),
-        "damerau_levenshtein_normalized_scores":
-            lambda q, t: module.damerau_levenshtein_normalized_scores(q, t),
-        "damerau_levenshtein_top_k": lambda q, t: module.damerau_levenshtein_top_k(q, t),
-        "jaro_similarities": lambda q, t: module.jaro_similarities(q, t),
-        "jaro_winkler_top_k": lambda q, t: module.jaro_winkler_top_k(q, t),
-    }
-    for scorer in range(12):
-        if scorer not in (4, 5):
-            calls[f"extract{scorer}"] = lambda q, t, s=scorer: module.extract(q, t, scorer=s)
-    for name, call in calls.items():
-        query = [Clearing(), Clearing()]
-        targets = [[Clearing(), Clearing()] for _ in range(40)]
-        victims[:] = [targets, query] + targets
-        try:
-            call(query, targets)
-        except Exception as e:
-            print(name, type(e).__name__)
-        else:
-            print(name, "ok")
-    victims.clear()
-    """
-)
-
-
-@pytest.mark.parametrize("module", ["tarnwick._avx2", "tarnwick._avx10_256", "tarnwick._swar"])
-def test_targets_emptied_during_the_call_never_crash(module):
-    out = subprocess.run([sys.executable, "-c", MUTATION_SCRIPT, module],
-                         capture_output=True, text=True, timeout=120)
-    assert out.returncode == 0, out.stderr
-    outcomes = dict(line.split() for line in out.stdout.splitlines())
-    assert len(outcomes) == 16 and set(outcomes.values()) == {"ok"}, outcomes

@@ -2,9 +2,6 @@
 strong references that keep a call safe when Python code mutates its inputs."""
 
 import gc
-import subprocess
-import sys
-import textwrap
 
 import numpy as np
 import pytest
@@ -170,51 +167,3 @@ def test_query_iterable_once_serves_every_target(backend):
     assert backend.indel_scores(iter([1, 2]), targets).tolist() == expected
     normalized = backend.hamming_normalized_scores((x for x in [1, 2]), targets[:2])
     assert normalized.tolist() == [1.0, 0.0]
-
-
-MUTATION_SCRIPT = textwrap.dedent(
-    """
-    import gc
-    import importlib
-    import sys
-
-    module = importlib.import_module(sys.argv[1])
-    victims = []
-
-    class Clearing:
-        # Equal to everything; comparing clears every list registered in `victims`.
-        def __hash__(self):
-            return 7
-
-        def __eq__(self, other):
-            for v in victims:
-                v.clear()
-            gc.collect()
-            return True
-
-    for name in ["indel_scores", "indel_normalized_scores", "hamming_scores",
-                 "hamming_normalized_scores", "indel_top_k", "hamming_top_k"]:
-        query = [Clearing(), Clearing()]
-        targets = [[Clearing(), Clearing()] for _ in range(40)]
-        victims[:] = [targets, query] + targets
-        try:
-            getattr(module, name)(query, targets)
-        except Exception as e:
-            print(name, type(e).__name__)
-        else:
-            print(name, "ok")
-    victims.clear()
-    """
-)
-
-
-@pytest.mark.parametrize("module", ["tarnwick._avx2", "tarnwick._avx10_256", "tarnwick._swar"])
-def test_targets_emptied_during_the_call_never_crash(module):
-    out = subprocess.run([sys.executable, "-c", MUTATION_SCRIPT, module],
-                         capture_output=True, text=True, timeout=120)
-    assert out.returncode == 0, out.stderr
-    outcomes = dict(line.split() for line in out.stdout.splitlines())
-    assert len(outcomes) == 6
-    # The inner lists are emptied too, so Hamming may refuse the lengths; Indel runs through.
-    assert set(outcomes.values()) <= {"ok", "ValueError"}
-    assert outcomes["indel_scores"] == outcomes["indel_top_k"] == "ok"

@@ -4,6 +4,7 @@
 #include <nanobind/nanobind.h>
 
 #include "check.h"
+#include "python_eval.h"
 #include "frame/kernel_width.h"
 #include "frame/prepare.h"
 
@@ -12,14 +13,7 @@ using namespace tarnwick;
 
 namespace {
 
-nb::object eval(const char *expression) {
-    PyObject *globals = PyDict_New();
-    PyObject *result = PyRun_String(expression, Py_eval_input, globals, globals);
-    Py_DECREF(globals);
-    if (!result)
-        throw nb::python_error();
-    return nb::steal(result);
-}
+using native_test::eval;
 
 // "Type: text" of the Python error raised by `f`, or "" when none is raised.
 template <class F> std::string error_of(F &&f) {

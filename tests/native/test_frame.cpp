@@ -5,6 +5,7 @@
 #include <nanobind/nanobind.h>
 
 #include "check.h"
+#include "python_eval.h"
 #include "frame/arguments.h"
 #include "frame/backend.h"
 
@@ -13,14 +14,7 @@ using namespace tarnwick;
 
 namespace {
 
-nb::object eval(const char *expression) {
-    PyObject *globals = PyDict_New();
-    PyObject *result = PyRun_String(expression, Py_eval_input, globals, globals);
-    Py_DECREF(globals);
-    if (!result)
-        throw nb::python_error();
-    return nb::steal(result);
-}
+using native_test::eval;
 
 template <class F> bool throws_bad_cast(F &&f) {
     try {

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "check.h"
+#include "isa_tables.h"
 #include "cpu/cpu_features.h"
 #include "many_target/kernel_table.h"
 
@@ -22,23 +23,11 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-struct Isa {
-    const char *name;
-    const ManyTargetKernels *kernels;
-};
+using Isa = native_test::IsaTable<ManyTargetKernels>;
 
 std::vector<Isa> supported_isas() {
-    std::vector<Isa> isas;
-    const CpuFeatures &f = cpu_features();
-    if (f.avx2)
-        isas.push_back({"avx2", &avx2_many_target_kernels()});
-    else
-        std::printf("  skipping avx2: not supported here\n");
-    if (f.avx2 && has_avx512_bw_vl(f))
-        isas.push_back({"avx10_256", &avx10_256_many_target_kernels()});
-    else
-        std::printf("  skipping avx10_256: AVX-512F/VL/BW not supported here\n");
-    return isas;
+    return native_test::supported_isa_tables(&avx2_many_target_kernels,
+                                             &avx10_256_many_target_kernels);
 }
 
 // ---- plain references -------------------------------------------------------------------

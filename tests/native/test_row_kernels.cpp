@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "check.h"
+#include "isa_tables.h"
 #include "cpu/cpu_features.h"
 #include "many_target/vector_row_kernels.h"
 
@@ -15,23 +16,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-struct Table {
-    const char *name;
-    const RowKernels *kernels;
-};
+using Table = native_test::IsaTable<RowKernels>;
 
 std::vector<Table> supported_tables() {
-    std::vector<Table> tables;
-    const CpuFeatures &f = cpu_features();
-    if (f.avx2)
-        tables.push_back({"avx2", &avx2_row_kernels()});
-    else
-        std::printf("  skipping avx2: not supported here\n");
-    if (f.avx2 && has_avx512_bw_vl(f))
-        tables.push_back({"avx10_256", &avx10_256_row_kernels()});
-    else
-        std::printf("  skipping avx10_256: AVX-512F/VL/BW not supported here\n");
-    return tables;
+    return native_test::supported_isa_tables(&avx2_row_kernels, &avx10_256_row_kernels);
 }
 
 struct Gen {
