@@ -6,6 +6,7 @@ import sys
 import pytest
 
 from conftest import load_backend
+from tarnwick import _cpu
 
 DOCS = {
     "avx2": "x86 AVX2 alignment backend.",
@@ -35,3 +36,23 @@ def test_modules_import_together_in_a_fresh_interpreter():
     assert out.stdout.strip() == "|".join(
         [DOCS["avx2"], DOCS["avx10_256"], DOCS["swar"], "None"]
     )
+
+
+def test_each_module_handles_only_its_own_objects():
+    # Iterators of a module imported second are that module's own class, exposed as its
+    # attribute, and exhausting them works whatever the import order.
+    if not _cpu.backend_is_available(_cpu.BackendKind.X86_AVX10_256):
+        pytest.skip("processor cannot run the avx10_256 backend")
+    code = (
+        "import tarnwick._avx2 as a, tarnwick._avx10_256 as b\n"
+        "for m in (b, a):\n"
+        "    qs = [b'ab', b'ac', b'bc']\n"
+        "    it = m.cdist_above_threshold(qs, qs, scorer=1, threshold=0.1)\n"
+        "    assert type(it) is m._ThresholdIterator\n"
+        "    assert len(list(it)) == 4 and next(it, None) is None\n"
+        "assert a._ThresholdIterator is not b._ThresholdIterator\n"
+        "print('ok')\n"
+    )
+    out = subprocess.run([sys.executable, "-W", "error", "-c", code], capture_output=True,
+                         text=True, timeout=60)
+    assert out.returncode == 0 and out.stdout.strip() == "ok", out.stderr
