@@ -9,6 +9,8 @@
 
 #include <nanobind/nanobind.h>
 
+#include "frame/errors.h"
+
 namespace tarnwick {
 
 enum class InputKind : std::uint8_t { Bytes = 0, Str = 1, Items = 2 };
@@ -80,6 +82,25 @@ inline ByteView byte_view(PyObject *object, int kind) {
                 static_cast<std::size_t>(PyBytes_GET_SIZE(object))};
     return {static_cast<const std::uint8_t *>(PyUnicode_DATA(object)),
             static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))};
+}
+
+// The code points of one str read in place: `kind` bytes per code point.
+struct UnicodeStorage {
+    const void *data;
+    std::size_t length;
+    int kind;
+};
+
+// The storage of a str, made ready first; a storage kind other than 1, 2 or 4 bytes per code
+// point raises TypeError, as unicode_code_units does.
+inline UnicodeStorage unicode_storage(PyObject *text) {
+    if (PyUnicode_READY(text) != 0)
+        throw nanobind::python_error();
+    const int kind = PyUnicode_KIND(text);
+    if (kind != PyUnicode_1BYTE_KIND && kind != PyUnicode_2BYTE_KIND &&
+        kind != PyUnicode_4BYTE_KIND)
+        raise_type_error("unsupported Python Unicode storage kind");
+    return {PyUnicode_DATA(text), static_cast<std::size_t>(PyUnicode_GET_LENGTH(text)), kind};
 }
 
 } // namespace tarnwick

@@ -28,6 +28,7 @@
 #include "frame/errors.h"
 #include "frame/prepare.h"
 #include "frame/sequence_view.h"
+#include "frame/small_buffer.h"
 
 namespace tarnwick {
 
@@ -71,9 +72,47 @@ typename Metric::Result visit_metric(const TokenVector &query, const TokenVector
     return visit_table<Metric, Extra...>[4 * q + t](query, target, extra...);
 }
 
-// One pair: the 8-bit core straight on the objects' storage when both are byte-viewable,
-// else the core of the width prepare_pair chose. The PreparedPair (and the item references
-// it holds) is gone before the caller converts the result, also when the core throws.
+// One side of a str pair as code units of type T: its own storage when that already is
+// sizeof(T) bytes per code point, else its code points widened into a buffer.
+template <class T> class StrUnits {
+  public:
+    explicit StrUnits(const UnicodeStorage &text) {
+        if (static_cast<std::size_t>(text.kind) == sizeof(T)) {
+            data_ = static_cast<const T *>(text.data);
+            return;
+        }
+        T *out = widened_.resize(text.length);
+        if (text.kind == PyUnicode_1BYTE_KIND)
+            widen(static_cast<const std::uint8_t *>(text.data), text.length, out);
+        else
+            widen(static_cast<const std::uint16_t *>(text.data), text.length, out);
+        data_ = out;
+    }
+    const T *data() const { return data_; }
+
+  private:
+    template <class From> static void widen(const From *in, std::size_t n, T *out) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = in[i];
+    }
+    SmallBuffer<T, 128> widened_;
+    const T *data_;
+};
+
+template <class T, class Metric, class... Extra>
+PairOutcome<typename Metric::Result> evaluate_str_pair_at(const UnicodeStorage &query,
+                                                          const UnicodeStorage &target,
+                                                          Extra... extra) {
+    const StrUnits<T> q(query), t(target);
+    return {Metric::core(q.data(), query.length, t.data(), target.length, extra...),
+            query.length, target.length};
+}
+
+// One pair: the 8-bit core straight on the objects' storage when both are byte-viewable;
+// two str objects in place at the wider of their storage widths (the cores only compare
+// symbols, so any width holding every code point gives the encoder's result); else the core
+// of the width prepare_pair chose. The PreparedPair (and the item references it holds) is
+// gone before the caller converts the result, also when the core throws.
 template <class Metric, class... Extra>
 PairOutcome<typename Metric::Result> evaluate_pair(PyObject *query, PyObject *target,
                                                    Extra... extra) {
@@ -83,6 +122,18 @@ PairOutcome<typename Metric::Result> evaluate_pair(PyObject *query, PyObject *ta
         const ByteView q = byte_view(query, query_kind);
         const ByteView t = byte_view(target, target_kind);
         return {Metric::core(q.data, q.size, t.data, t.size, extra...), q.size, t.size};
+    }
+    if (PyUnicode_Check(query) && PyUnicode_Check(target)) {
+        const UnicodeStorage q = unicode_storage(query);
+        const UnicodeStorage t = unicode_storage(target);
+        switch (q.kind > t.kind ? q.kind : t.kind) {
+        case PyUnicode_1BYTE_KIND:
+            return evaluate_str_pair_at<std::uint8_t, Metric>(q, t, extra...);
+        case PyUnicode_2BYTE_KIND:
+            return evaluate_str_pair_at<std::uint16_t, Metric>(q, t, extra...);
+        default:
+            return evaluate_str_pair_at<std::uint32_t, Metric>(q, t, extra...);
+        }
     }
     const PreparedPair pair = prepare_pair(query, target, 1, -1, -1, -1, 0);
     return {visit_metric<Metric, Extra...>(pair.query_tokens, pair.target_tokens, extra...),
