@@ -10,6 +10,7 @@
 #include <nanobind/nanobind.h>
 
 #include "frame/errors.h"
+#include "frame/small_buffer.h"
 
 namespace tarnwick {
 
@@ -83,6 +84,39 @@ inline ByteView byte_view(PyObject *object, int kind) {
     return {static_cast<const std::uint8_t *>(PyUnicode_DATA(object)),
             static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))};
 }
+
+// Items whose equality is that of a plain value, read without running Python code: an exact
+// list or tuple whose elements are all exact ints or bools within the signed 64-bit range
+// (family Ints), or all one-character exact str objects (family Chars); an exact bytes object
+// iterates as ints, an exact str as one-character strings. Two items of one family are equal
+// exactly when their values are, so the values stand in for the interned item ids.
+class PlainItems {
+  public:
+    enum class Family : std::uint8_t { Empty, Ints, Chars };
+
+    // False (and nothing raised) when `object` is not of that shape.
+    bool read(PyObject *object);
+    // Whether the two sides' values compare as their items do: one family, or an empty list
+    // or tuple on either side.
+    bool comparable(const PlainItems &other) const {
+        return family_ == other.family_ || family_ == Family::Empty ||
+               other.family_ == Family::Empty;
+    }
+
+    const std::int64_t *values() const { return values_.data(); }
+    std::size_t size() const { return size_; }
+    std::int64_t lowest() const { return lowest_; }
+    std::int64_t highest() const { return highest_; }
+
+  private:
+    template <class T> void read_values(const T *data, std::size_t n, Family family);
+
+    SmallBuffer<std::int64_t, 64> values_;
+    std::size_t size_ = 0;
+    Family family_ = Family::Empty;
+    std::int64_t lowest_ = 0;
+    std::int64_t highest_ = 0;
+};
 
 // The code points of one str read in place: `kind` bytes per code point.
 struct UnicodeStorage {

@@ -19,6 +19,7 @@
 // evaluate_pair after the two objects; their types must be spelled the same in both places.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -108,11 +109,27 @@ PairOutcome<typename Metric::Result> evaluate_str_pair_at(const UnicodeStorage &
             query.length, target.length};
 }
 
+// Item values narrowed to T: values in T's range, or any int64 bit pattern for 64 bits.
+template <class T, class Metric, class... Extra>
+PairOutcome<typename Metric::Result> evaluate_plain_items_at(const PlainItems &query,
+                                                             const PlainItems &target,
+                                                             Extra... extra) {
+    SmallBuffer<T, 64> q(query.size()), t(target.size());
+    for (std::size_t i = 0; i < query.size(); ++i)
+        q.data()[i] = static_cast<T>(query.values()[i]);
+    for (std::size_t j = 0; j < target.size(); ++j)
+        t.data()[j] = static_cast<T>(target.values()[j]);
+    return {Metric::core(q.data(), query.size(), t.data(), target.size(), extra...),
+            query.size(), target.size()};
+}
+
 // One pair: the 8-bit core straight on the objects' storage when both are byte-viewable;
-// two str objects in place at the wider of their storage widths (the cores only compare
-// symbols, so any width holding every code point gives the encoder's result); else the core
-// of the width prepare_pair chose. The PreparedPair (and the item references it holds) is
-// gone before the caller converts the result, also when the core throws.
+// two str objects in place at the wider of their storage widths; two sequences of plain
+// items (PlainItems) by their values at the narrowest width that holds them all. The cores
+// only compare symbols, so any equality-preserving tokens at any width give the encoder's
+// result. Every other pair takes the core of the width prepare_pair chose. The PreparedPair
+// (and the item references it holds) is gone before the caller converts the result, also
+// when the core throws.
 template <class Metric, class... Extra>
 PairOutcome<typename Metric::Result> evaluate_pair(PyObject *query, PyObject *target,
                                                    Extra... extra) {
@@ -134,6 +151,23 @@ PairOutcome<typename Metric::Result> evaluate_pair(PyObject *query, PyObject *ta
         default:
             return evaluate_str_pair_at<std::uint32_t, Metric>(q, t, extra...);
         }
+    }
+    PlainItems query_items, target_items;
+    if (query_items.read(query) && target_items.read(target) &&
+        query_items.comparable(target_items)) {
+        const std::int64_t low = std::min(query_items.lowest(), target_items.lowest());
+        const std::int64_t high = std::max(query_items.highest(), target_items.highest());
+        if (low >= 0 && high <= UINT8_MAX)
+            return evaluate_plain_items_at<std::uint8_t, Metric>(query_items, target_items,
+                                                                 extra...);
+        if (low >= 0 && high <= UINT16_MAX)
+            return evaluate_plain_items_at<std::uint16_t, Metric>(query_items, target_items,
+                                                                  extra...);
+        if (low >= 0 && high <= UINT32_MAX)
+            return evaluate_plain_items_at<std::uint32_t, Metric>(query_items, target_items,
+                                                                  extra...);
+        return evaluate_plain_items_at<std::uint64_t, Metric>(query_items, target_items,
+                                                              extra...);
     }
     const PreparedPair pair = prepare_pair(query, target, 1, -1, -1, -1, 0);
     return {visit_metric<Metric, Extra...>(pair.query_tokens, pair.target_tokens, extra...),
