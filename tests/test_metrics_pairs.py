@@ -150,6 +150,9 @@ ALPHABETS = {
     "str4": "ab\U0001f600\u010d",
     "items": [1, "a", None, (2, 3)],
     "tuple": [1.0, "b", (2, 3), True],
+    # Plain ints (True equals 1) and one-character strings, read by value without interning.
+    "ints": [1, -1, 2**40, True],
+    "chars": ["a", "\u010d", "\U0001f600", "\ud800"],
 }
 
 
@@ -159,7 +162,7 @@ def build(kind, indices):
         return bytes(alphabet[i] for i in indices)
     if kind.startswith("str"):
         return "".join(alphabet[i] for i in indices)
-    if kind == "tuple":
+    if kind in ("tuple", "chars"):
         return tuple(alphabet[i] for i in indices)
     return [alphabet[i] for i in indices]
 
@@ -256,3 +259,69 @@ def test_wide_queries_with_many_distinct_symbols(backend, distinct):
         assert backend.levenshtein_score(query, target) == ref.levenshtein(query, target)
         assert backend.levenshtein_score(query, target, 10) == ref.levenshtein(query, target, 10)
         assert backend.indel_score(query, target) == ref.indel(query, target)
+
+
+class AnyInt(int):
+    """An int subclass whose items are all equal: only interning sees that."""
+
+    def __eq__(self, other):
+        return True
+
+    def __ne__(self, other):
+        return False
+
+    def __hash__(self):
+        return 0
+
+
+class IterStr(str):
+    """A str subclass that iterates as something else than its characters."""
+
+    def __iter__(self):
+        return iter(["x", "y"])
+
+
+def _on_symbols(metric):
+    return lambda q, t: metric(*ref.symbols(q, t))
+
+
+PAIR_METRICS = [
+    ("levenshtein_score", ref.levenshtein),
+    ("indel_score", ref.indel),
+    ("hamming_score", ref.hamming),
+    ("damerau_levenshtein_score", _on_symbols(ref.damerau_levenshtein)),
+    ("true_damerau_levenshtein_score", _on_symbols(ref.true_damerau_levenshtein)),
+    ("jaro_similarity", _on_symbols(ref.jaro)),
+    ("jaro_winkler_similarity", _on_symbols(ref.jaro_winkler)),
+]
+
+_long1 = ("ab\xe9" * 70)[:200]
+# Pairs read in place or by value without the encoder: str storages of different widths
+# (the narrower side widened, past the inline buffer too), surrogates, empty sides, and item
+# lists whose values stand in for item ids, next to look-alikes that must be interned.
+DIRECT_PAIRS = [
+    ("\ud800\udfff", "\udfff\ud800"),
+    ("\ud800", "\U0001f600"),
+    ("a\u00e9\u010d", "a\u00e9\U0001f600"),
+    ("", "\u010d"),
+    ("\U0001f600", ""),
+    (_long1, _long1[:100] + "\u010d" + _long1[101:]),
+    (_long1, _long1[:150] + "\U0001f600" + _long1[151:]),
+    ([1, True, -1, 2**63 - 1, -(2**63)], [1, 1, 2**63 - 1, -1]),
+    ([2**63, 2**64, 1], [2**64, 2**63, 1.0]),
+    ([0, 255, 256], [256, 0, 65536]),
+    (b"ab\xe9", [97, 98, 233]),
+    (b"", "\u010d"),
+    ([], "\u010d\u00e9"),
+    ("a\u010d", ("a", "\u010d")),
+    ("a\u010d", ("a", "\u010dx")),
+    (["a", "b"], [97, 98]),
+    ([AnyInt(1), AnyInt(2)], [AnyInt(3), AnyInt(4)]),
+    (IterStr("ab"), ["x", "y"]),
+]
+
+
+@pytest.mark.parametrize("q,t", DIRECT_PAIRS)
+def test_direct_paths_match_reference(backend, q, t):
+    for name, metric in PAIR_METRICS:
+        expect(lambda: getattr(backend, name)(q, t), lambda: metric(q, t))

@@ -104,6 +104,83 @@ std::vector<std::uint64_t> intern_objects(const std::vector<nb::object> &items,
     return ids;
 }
 
+template <class T>
+void PlainItems::read_values(const T *data, std::size_t n, Family family) {
+    size_ = n;
+    family_ = family;
+    std::int64_t *out = values_.resize(n);
+    T low = n ? data[0] : 0, high = low;
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = data[i];
+        low = std::min(low, data[i]);
+        high = std::max(high, data[i]);
+    }
+    lowest_ = low;
+    highest_ = high;
+}
+
+bool PlainItems::read(PyObject *object) {
+    if (PyBytes_CheckExact(object)) {
+        read_values(reinterpret_cast<const std::uint8_t *>(PyBytes_AS_STRING(object)),
+                    static_cast<std::size_t>(PyBytes_GET_SIZE(object)), Family::Ints);
+        return true;
+    }
+    if (PyUnicode_CheckExact(object)) {
+        if (!PyUnicode_IS_READY(object))
+            return false;
+        const std::size_t n = static_cast<std::size_t>(PyUnicode_GET_LENGTH(object));
+        const void *data = PyUnicode_DATA(object);
+        switch (PyUnicode_KIND(object)) {
+        case PyUnicode_1BYTE_KIND:
+            read_values(static_cast<const std::uint8_t *>(data), n, Family::Chars);
+            return true;
+        case PyUnicode_2BYTE_KIND:
+            read_values(static_cast<const std::uint16_t *>(data), n, Family::Chars);
+            return true;
+        case PyUnicode_4BYTE_KIND:
+            read_values(static_cast<const std::uint32_t *>(data), n, Family::Chars);
+            return true;
+        default:
+            return false;
+        }
+    }
+    if (!PyList_CheckExact(object) && !PyTuple_CheckExact(object))
+        return false;
+    PyObject **elements = PySequence_Fast_ITEMS(object);
+    size_ = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(object));
+    if (size_ == 0) {
+        family_ = Family::Empty;
+        return true;
+    }
+    std::int64_t *out = values_.resize(size_);
+    std::int64_t low = INT64_MAX, high = INT64_MIN;
+    family_ = PyUnicode_CheckExact(elements[0]) ? Family::Chars : Family::Ints;
+    for (std::size_t i = 0; i < size_; ++i) {
+        PyObject *item = elements[i];
+        std::int64_t v;
+        if (family_ == Family::Ints) {
+            // Subclasses of int other than bool may redefine equality and hashing.
+            if (!PyLong_CheckExact(item) && !PyBool_Check(item))
+                return false;
+            int overflow = 0;
+            v = PyLong_AsLongLongAndOverflow(item, &overflow);
+            if (overflow != 0)
+                return false;
+        } else {
+            if (!PyUnicode_CheckExact(item) || !PyUnicode_IS_READY(item) ||
+                PyUnicode_GET_LENGTH(item) != 1)
+                return false;
+            v = PyUnicode_READ_CHAR(item, 0);
+        }
+        out[i] = v;
+        low = std::min(low, v);
+        high = std::max(high, v);
+    }
+    lowest_ = low;
+    highest_ = high;
+    return true;
+}
+
 TokenVector convert_token_width(const TokenVector &tokens, unsigned width) {
     return std::visit(
         [width](const auto &v) -> TokenVector {

@@ -9,6 +9,9 @@
 
 #include <nanobind/nanobind.h>
 
+#include "frame/errors.h"
+#include "frame/small_buffer.h"
+
 namespace tarnwick {
 
 enum class InputKind : std::uint8_t { Bytes = 0, Str = 1, Items = 2 };
@@ -80,6 +83,58 @@ inline ByteView byte_view(PyObject *object, int kind) {
                 static_cast<std::size_t>(PyBytes_GET_SIZE(object))};
     return {static_cast<const std::uint8_t *>(PyUnicode_DATA(object)),
             static_cast<std::size_t>(PyUnicode_GET_LENGTH(object))};
+}
+
+// Items whose equality is that of a plain value, read without running Python code: an exact
+// list or tuple whose elements are all exact ints or bools within the signed 64-bit range
+// (family Ints), or all one-character exact str objects (family Chars); an exact bytes object
+// iterates as ints, an exact str as one-character strings. Two items of one family are equal
+// exactly when their values are, so the values stand in for the interned item ids.
+class PlainItems {
+  public:
+    enum class Family : std::uint8_t { Empty, Ints, Chars };
+
+    // False (and nothing raised) when `object` is not of that shape.
+    bool read(PyObject *object);
+    // Whether the two sides' values compare as their items do: one family, or an empty list
+    // or tuple on either side.
+    bool comparable(const PlainItems &other) const {
+        return family_ == other.family_ || family_ == Family::Empty ||
+               other.family_ == Family::Empty;
+    }
+
+    const std::int64_t *values() const { return values_.data(); }
+    std::size_t size() const { return size_; }
+    std::int64_t lowest() const { return lowest_; }
+    std::int64_t highest() const { return highest_; }
+
+  private:
+    template <class T> void read_values(const T *data, std::size_t n, Family family);
+
+    SmallBuffer<std::int64_t, 64> values_;
+    std::size_t size_ = 0;
+    Family family_ = Family::Empty;
+    std::int64_t lowest_ = 0;
+    std::int64_t highest_ = 0;
+};
+
+// The code points of one str read in place: `kind` bytes per code point.
+struct UnicodeStorage {
+    const void *data;
+    std::size_t length;
+    int kind;
+};
+
+// The storage of a str, made ready first; a storage kind other than 1, 2 or 4 bytes per code
+// point raises TypeError, as unicode_code_units does.
+inline UnicodeStorage unicode_storage(PyObject *text) {
+    if (PyUnicode_READY(text) != 0)
+        throw nanobind::python_error();
+    const int kind = PyUnicode_KIND(text);
+    if (kind != PyUnicode_1BYTE_KIND && kind != PyUnicode_2BYTE_KIND &&
+        kind != PyUnicode_4BYTE_KIND)
+        raise_type_error("unsupported Python Unicode storage kind");
+    return {PyUnicode_DATA(text), static_cast<std::size_t>(PyUnicode_GET_LENGTH(text)), kind};
 }
 
 } // namespace tarnwick

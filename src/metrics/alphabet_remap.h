@@ -4,10 +4,12 @@
 // run unchanged. Include only from baseline-compiled files.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+
+#include "frame/small_buffer.h"
 
 namespace tarnwick {
 
@@ -16,10 +18,9 @@ class ByteRecoding {
     // False when the query has more than 255 distinct symbols; the codes are then unusable.
     template <class T>
     bool assign(const T *query, std::size_t m, const T *target, std::size_t n) {
-        storage_.resize(m + n);
-        query_ = storage_.data();
+        query_ = storage_.resize(m + n);
         target_ = query_ + m;
-        Map<T> map;
+        Map<T> map(m);
         for (std::size_t i = 0; i < m; ++i) {
             const int code = map.insert(query[i]);
             if (code < 0)
@@ -38,10 +39,18 @@ class ByteRecoding {
     const std::uint8_t *target() const { return target_; }
 
   private:
-    // Linear probing over 512 slots: at most 255 keys, so the load stays below one half.
+    // Linear probing over a power of two of slots, at least twice the keys it can receive
+    // (at most min(m, 255)), so the load stays at one half or less and a short query clears
+    // only a few slots.
     template <class T> class Map {
       public:
-        Map() { codes_.fill(0); }
+        explicit Map(std::size_t m) {
+            const std::size_t keys = m < 255 ? m : 255;
+            while ((std::size_t{1} << bits_) < 2 * keys)
+                ++bits_;
+            mask_ = (std::size_t{1} << bits_) - 1;
+            std::fill_n(codes_.begin(), mask_ + 1, std::uint16_t{0});
+        }
         int size() const { return size_; }
 
         int find(T key) const {
@@ -49,7 +58,7 @@ class ByteRecoding {
             while (codes_[i] != 0) {
                 if (keys_[i] == key)
                     return codes_[i] - 1;
-                i = (i + 1) % slots;
+                i = (i + 1) & mask_;
             }
             return -1;
         }
@@ -59,7 +68,7 @@ class ByteRecoding {
             while (codes_[i] != 0) {
                 if (keys_[i] == key)
                     return codes_[i] - 1;
-                i = (i + 1) % slots;
+                i = (i + 1) & mask_;
             }
             if (size_ == 255)
                 return -1;
@@ -69,17 +78,19 @@ class ByteRecoding {
         }
 
       private:
-        static constexpr std::size_t slots = 512;
-        static std::size_t slot(T key) {
+        static constexpr std::size_t max_slots = 512;
+        std::size_t slot(T key) const {
             return static_cast<std::size_t>((static_cast<std::uint64_t>(key) *
-                                             0x9E3779B97F4A7C15ULL) >> 55);
+                                             0x9E3779B97F4A7C15ULL) >> (64 - bits_));
         }
-        std::array<T, slots> keys_;
-        std::array<std::uint16_t, slots> codes_; // code + 1; 0 marks a free slot
+        std::array<T, max_slots> keys_;
+        std::array<std::uint16_t, max_slots> codes_; // code + 1; 0 marks a free slot
+        unsigned bits_ = 4;
+        std::size_t mask_ = 0;
         int size_ = 0;
     };
 
-    std::vector<std::uint8_t> storage_;
+    SmallBuffer<std::uint8_t, 256> storage_;
     std::uint8_t *query_ = nullptr;
     std::uint8_t *target_ = nullptr;
 };

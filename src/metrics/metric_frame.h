@@ -19,6 +19,7 @@
 // evaluate_pair after the two objects; their types must be spelled the same in both places.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,7 @@
 #include "frame/errors.h"
 #include "frame/prepare.h"
 #include "frame/sequence_view.h"
+#include "frame/small_buffer.h"
 
 namespace tarnwick {
 
@@ -71,9 +73,63 @@ typename Metric::Result visit_metric(const TokenVector &query, const TokenVector
     return visit_table<Metric, Extra...>[4 * q + t](query, target, extra...);
 }
 
-// One pair: the 8-bit core straight on the objects' storage when both are byte-viewable,
-// else the core of the width prepare_pair chose. The PreparedPair (and the item references
-// it holds) is gone before the caller converts the result, also when the core throws.
+// One side of a str pair as code units of type T: its own storage when that already is
+// sizeof(T) bytes per code point, else its code points widened into a buffer.
+template <class T> class StrUnits {
+  public:
+    explicit StrUnits(const UnicodeStorage &text) {
+        if (static_cast<std::size_t>(text.kind) == sizeof(T)) {
+            data_ = static_cast<const T *>(text.data);
+            return;
+        }
+        T *out = widened_.resize(text.length);
+        if (text.kind == PyUnicode_1BYTE_KIND)
+            widen(static_cast<const std::uint8_t *>(text.data), text.length, out);
+        else
+            widen(static_cast<const std::uint16_t *>(text.data), text.length, out);
+        data_ = out;
+    }
+    const T *data() const { return data_; }
+
+  private:
+    template <class From> static void widen(const From *in, std::size_t n, T *out) {
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = in[i];
+    }
+    SmallBuffer<T, 128> widened_;
+    const T *data_;
+};
+
+template <class T, class Metric, class... Extra>
+PairOutcome<typename Metric::Result> evaluate_str_pair_at(const UnicodeStorage &query,
+                                                          const UnicodeStorage &target,
+                                                          Extra... extra) {
+    const StrUnits<T> q(query), t(target);
+    return {Metric::core(q.data(), query.length, t.data(), target.length, extra...),
+            query.length, target.length};
+}
+
+// Item values narrowed to T: values in T's range, or any int64 bit pattern for 64 bits.
+template <class T, class Metric, class... Extra>
+PairOutcome<typename Metric::Result> evaluate_plain_items_at(const PlainItems &query,
+                                                             const PlainItems &target,
+                                                             Extra... extra) {
+    SmallBuffer<T, 64> q(query.size()), t(target.size());
+    for (std::size_t i = 0; i < query.size(); ++i)
+        q.data()[i] = static_cast<T>(query.values()[i]);
+    for (std::size_t j = 0; j < target.size(); ++j)
+        t.data()[j] = static_cast<T>(target.values()[j]);
+    return {Metric::core(q.data(), query.size(), t.data(), target.size(), extra...),
+            query.size(), target.size()};
+}
+
+// One pair: the 8-bit core straight on the objects' storage when both are byte-viewable;
+// two str objects in place at the wider of their storage widths; two sequences of plain
+// items (PlainItems) by their values at the narrowest width that holds them all. The cores
+// only compare symbols, so any equality-preserving tokens at any width give the encoder's
+// result. Every other pair takes the core of the width prepare_pair chose. The PreparedPair
+// (and the item references it holds) is gone before the caller converts the result, also
+// when the core throws.
 template <class Metric, class... Extra>
 PairOutcome<typename Metric::Result> evaluate_pair(PyObject *query, PyObject *target,
                                                    Extra... extra) {
@@ -83,6 +139,35 @@ PairOutcome<typename Metric::Result> evaluate_pair(PyObject *query, PyObject *ta
         const ByteView q = byte_view(query, query_kind);
         const ByteView t = byte_view(target, target_kind);
         return {Metric::core(q.data, q.size, t.data, t.size, extra...), q.size, t.size};
+    }
+    if (PyUnicode_Check(query) && PyUnicode_Check(target)) {
+        const UnicodeStorage q = unicode_storage(query);
+        const UnicodeStorage t = unicode_storage(target);
+        switch (q.kind > t.kind ? q.kind : t.kind) {
+        case PyUnicode_1BYTE_KIND:
+            return evaluate_str_pair_at<std::uint8_t, Metric>(q, t, extra...);
+        case PyUnicode_2BYTE_KIND:
+            return evaluate_str_pair_at<std::uint16_t, Metric>(q, t, extra...);
+        default:
+            return evaluate_str_pair_at<std::uint32_t, Metric>(q, t, extra...);
+        }
+    }
+    PlainItems query_items, target_items;
+    if (query_items.read(query) && target_items.read(target) &&
+        query_items.comparable(target_items)) {
+        const std::int64_t low = std::min(query_items.lowest(), target_items.lowest());
+        const std::int64_t high = std::max(query_items.highest(), target_items.highest());
+        if (low >= 0 && high <= UINT8_MAX)
+            return evaluate_plain_items_at<std::uint8_t, Metric>(query_items, target_items,
+                                                                 extra...);
+        if (low >= 0 && high <= UINT16_MAX)
+            return evaluate_plain_items_at<std::uint16_t, Metric>(query_items, target_items,
+                                                                  extra...);
+        if (low >= 0 && high <= UINT32_MAX)
+            return evaluate_plain_items_at<std::uint32_t, Metric>(query_items, target_items,
+                                                                  extra...);
+        return evaluate_plain_items_at<std::uint64_t, Metric>(query_items, target_items,
+                                                              extra...);
     }
     const PreparedPair pair = prepare_pair(query, target, 1, -1, -1, -1, 0);
     return {visit_metric<Metric, Extra...>(pair.query_tokens, pair.target_tokens, extra...),
