@@ -4,6 +4,8 @@ the scorer and refuses."""
 
 import gc
 import math
+import subprocess
+import sys
 
 import numpy as np
 import pytest
@@ -15,17 +17,15 @@ def m(vector_backend):
 
 
 SIGNATURES = {
-    "_register_scorer": "_register_scorer(fn: object | None, scorer_id: int) -> None",
-    "cdist": "cdist(queries: object | None, targets: object | None, *, scorer: object | None, "
-    "tqdm: object | None = None, cpu_count: int = 1, prefix_weight: float = 0.1, "
-    "prefix_threshold: float = 0.7, prefix_cap: int = 4) -> object",
-    "cdist_above_threshold": "cdist_above_threshold(queries: object | None, targets: object | "
-    "None, *, scorer: object | None, threshold: float, tqdm: object | None = None, "
+    "_register_scorer": "_register_scorer(fn: object, scorer_id: int) -> None",
+    "cdist": "cdist(queries: object, targets: object, *, scorer: object, tqdm: object = None, "
     "cpu_count: int = 1, prefix_weight: float = 0.1, prefix_threshold: float = 0.7, "
     "prefix_cap: int = 4) -> object",
-    "cdist_top_k": "cdist_top_k(queries: object | None, targets: object | None, *, scorer: "
-    "object | None, k: int, "
-    "tqdm: object | None = None, cpu_count: int = 1, reject_duplicates: bool = False, "
+    "cdist_above_threshold": "cdist_above_threshold(queries: object, targets: object, *, "
+    "scorer: object, threshold: float, tqdm: object = None, cpu_count: int = 1, "
+    "prefix_weight: float = 0.1, prefix_threshold: float = 0.7, prefix_cap: int = 4) -> object",
+    "cdist_top_k": "cdist_top_k(queries: object, targets: object, *, scorer: object, k: int, "
+    "tqdm: object = None, cpu_count: int = 1, reject_duplicates: bool = False, "
     "prefix_weight: float = 0.1, prefix_threshold: float = 0.7, prefix_cap: int = 4) -> object",
 }
 
@@ -35,12 +35,31 @@ def test_signatures(m, swar):
         assert getattr(m, name).__doc__ == text
         expected = text if name == "_register_scorer" else text[: -len("object")] + "None"
         assert getattr(swar, name).__doc__ == expected
-    # The modules share one iterator class: the first module imported creates it and the
-    # others bind their methods onto it as overloads.
+    # None still passes as an object argument (and is then refused as a scorer).
+    with pytest.raises(ValueError, match="scorer must be"):
+        m.cdist(None, None, scorer=None, tqdm=None)
     cls = type(m.cdist_above_threshold([], [], scorer=1, threshold=0.5))
-    assert cls.__name__ == "_ThresholdIterator"
-    assert cls.__iter__.__doc__.splitlines()[0] == "__iter__(self) -> object"
-    assert cls.__next__.__doc__.splitlines()[0] == "__next__(self) -> object"
+    assert cls is m._ThresholdIterator and cls is swar._ThresholdIterator
+    assert cls.__iter__.__doc__ == "__iter__(self) -> object"
+    assert cls.__next__.__doc__ == "__next__(self) -> object"
+
+
+@pytest.mark.parametrize("first, second", [("_avx2", "_swar"), ("_swar", "_avx10_256"),
+                                           ("_avx10_256", "_avx2")])
+def test_every_module_exposes_the_one_iterator_class(first, second):
+    # A fresh interpreter, so that `first` is the module that creates the class.
+    code = (
+        "import importlib, warnings\n"
+        "warnings.simplefilter('error')\n"
+        f"a = importlib.import_module('tarnwick.{first}')\n"
+        f"b = importlib.import_module('tarnwick.{second}')\n"
+        "assert b._ThresholdIterator is a._ThresholdIterator\n"
+        "assert list(vars(b)).index('_ThresholdIterator') == list(vars(b)).index('cdist') + 1\n"
+        "print(a._ThresholdIterator.__name__)\n"
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.strip() == "_ThresholdIterator"
 
 
 CDIST_SCORER = (
