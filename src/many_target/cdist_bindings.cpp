@@ -20,11 +20,11 @@ using cdist_threshold::ThresholdIterator;
 
 // A 2-D NumPy array over the cells, owned by a capsule that frees the vector.
 template <class T>
-nb::object export_matrix(std::unique_ptr<std::vector<T>> &cells, std::uint64_t rows,
+nb::object export_matrix(std::unique_ptr<MatrixCells<T>> &cells, std::uint64_t rows,
                          std::uint64_t cols) {
     nb::capsule owner(cells.get(),
-                      [](void *p) noexcept { delete static_cast<std::vector<T> *>(p); });
-    std::vector<T> *raw = cells.release();
+                      [](void *p) noexcept { delete static_cast<MatrixCells<T> *>(p); });
+    MatrixCells<T> *raw = cells.release();
     const std::size_t shape[2] = {static_cast<std::size_t>(rows), static_cast<std::size_t>(cols)};
     nb::ndarray<nb::numpy, T, nb::ndim<2>, nb::c_contig> array(raw->data(), 2, shape, owner);
     return nb::cast(array);

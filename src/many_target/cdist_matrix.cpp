@@ -58,13 +58,15 @@ namespace {
 
 using cdist_detail::raise_format;
 
+// The cells are left uninitialised: the rows write every one of them (a symmetric row
+// also writes its diagonal cell), and no failure path exports the matrix.
 template <class T>
-std::unique_ptr<std::vector<T>> zeroed_cells(std::uint64_t rows, std::uint64_t cols) {
+std::unique_ptr<MatrixCells<T>> matrix_cells(std::uint64_t rows, std::uint64_t cols) {
     std::uint64_t count = 0;
-    if (__builtin_mul_overflow(rows, cols, &count) || count > std::vector<T>().max_size())
+    if (__builtin_mul_overflow(rows, cols, &count) || count > MatrixCells<T>().max_size())
         raise_value_error("cannot create std::vector larger than max_size()");
     try {
-        return std::make_unique<std::vector<T>>(static_cast<std::size_t>(count));
+        return std::make_unique<MatrixCells<T>>(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc &) {
         raise_memory_error();
     }
@@ -125,9 +127,9 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
     matrix.cols = nt;
     const bool float_valued = scorer_is_float_valued(scorer);
     if (float_valued)
-        matrix.floats = zeroed_cells<double>(nq, nt);
+        matrix.floats = matrix_cells<double>(nq, nt);
     else
-        matrix.ints = zeroed_cells<std::int64_t>(nq, nt);
+        matrix.ints = matrix_cells<std::int64_t>(nq, nt);
 
     nb::object bar;
     bool progress = false;
@@ -139,14 +141,6 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
         bar = nb::steal(opened);
         progress = !bar.is_none();
     }
-
-    if (symmetric)
-        for (std::uint64_t i = 0; i < nq; ++i) {
-            if (float_valued)
-                (*matrix.floats)[i * nt + i] = 1.0;
-            else
-                (*matrix.ints)[i * nt + i] = 0;
-        }
 
     const CdistRowContext context{&kernels,
                                   symmetric,
@@ -198,7 +192,12 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
                     if (row >= nq)
                         break;
                     cdist_row(context, row);
-                    queue.push(progress ? row_units(context, row) : 0);
+                    // Without a progress object the calling thread only waits for the
+                    // workers to end, so the rows are not announced; nor are rows
+                    // without columns, whose zero units call no update.
+                    if (progress)
+                        if (const std::uint64_t units = row_units(context, row); units > 0)
+                            queue.push(units);
                 }
             } catch (...) {
                 failure.record_current();

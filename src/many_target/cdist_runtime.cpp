@@ -206,6 +206,13 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
     const SequenceSnapshot &t = *c.targets;
     const std::uint64_t nt = t.size();
     const std::uint64_t j0 = c.symmetric ? row + 1 : 0;
+    if (c.symmetric) {
+        // An item against itself: distance 0, similarity 1.0, never computed.
+        if (scorer_is_float_valued(c.scorer))
+            c.float_cells[row * nt + row] = 1.0;
+        else
+            c.int_cells[row * nt + row] = 0;
+    }
     if (j0 >= nt)
         return;
     const std::uint64_t count = nt - j0;

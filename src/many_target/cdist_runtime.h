@@ -115,7 +115,7 @@ struct CdistRowContext {
 };
 
 // Row `row` of the matrix: columns row+1.. (symmetric, mirrored into the lower
-// triangle) or 0.. otherwise.
+// triangle, and the diagonal cell set to 0 or 1.0) or 0.. otherwise.
 void cdist_row(const CdistRowContext &context, std::uint64_t row);
 
 // One threshold row: query `row` against the given targets with cutoff = threshold.
