@@ -229,9 +229,6 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
         double *cells = c.float_cells + row * nt + j0;
         normalized_row_scores(kernels, c.scorer, query, lq, targets, lengths, count, max_length,
                               cells, c.jw, 0.0);
-        if (c.symmetric)
-            for (std::uint64_t k = 0; k < count; ++k)
-                c.float_cells[(j0 + k) * nt + row] = cells[k];
         return;
     }
     std::int64_t *cells = c.int_cells + row * nt + j0;
@@ -264,9 +261,6 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
     default:
         return; // ids are validated before any row runs
     }
-    if (c.symmetric)
-        for (std::uint64_t k = 0; k < count; ++k)
-            c.int_cells[(j0 + k) * nt + row] = cells[k];
 }
 
 void threshold_row_compute(const RowKernels &kernels, std::int32_t scorer,
