@@ -2,11 +2,19 @@
 progress objects and the threshold iterator. `m` is each vector backend; `_swar` only resolves
 the scorer and refuses."""
 
+import collections
+import functools
 import gc
+import io
 import math
+import random
+import time
+import subprocess
+import sys
 
 import numpy as np
 import pytest
+import tqdm
 
 
 @pytest.fixture
@@ -15,17 +23,15 @@ def m(vector_backend):
 
 
 SIGNATURES = {
-    "_register_scorer": "_register_scorer(fn: object | None, scorer_id: int) -> None",
-    "cdist": "cdist(queries: object | None, targets: object | None, *, scorer: object | None, "
-    "tqdm: object | None = None, cpu_count: int = 1, prefix_weight: float = 0.1, "
-    "prefix_threshold: float = 0.7, prefix_cap: int = 4) -> object",
-    "cdist_above_threshold": "cdist_above_threshold(queries: object | None, targets: object | "
-    "None, *, scorer: object | None, threshold: float, tqdm: object | None = None, "
+    "_register_scorer": "_register_scorer(fn: object, scorer_id: int) -> None",
+    "cdist": "cdist(queries: object, targets: object, *, scorer: object, tqdm: object = None, "
     "cpu_count: int = 1, prefix_weight: float = 0.1, prefix_threshold: float = 0.7, "
     "prefix_cap: int = 4) -> object",
-    "cdist_top_k": "cdist_top_k(queries: object | None, targets: object | None, *, scorer: "
-    "object | None, k: int, "
-    "tqdm: object | None = None, cpu_count: int = 1, reject_duplicates: bool = False, "
+    "cdist_above_threshold": "cdist_above_threshold(queries: object, targets: object, *, "
+    "scorer: object, threshold: float, tqdm: object = None, cpu_count: int = 1, "
+    "prefix_weight: float = 0.1, prefix_threshold: float = 0.7, prefix_cap: int = 4) -> object",
+    "cdist_top_k": "cdist_top_k(queries: object, targets: object, *, scorer: object, k: int, "
+    "tqdm: object = None, cpu_count: int = 1, reject_duplicates: bool = False, "
     "prefix_weight: float = 0.1, prefix_threshold: float = 0.7, prefix_cap: int = 4) -> object",
 }
 
@@ -35,12 +41,31 @@ def test_signatures(m, swar):
         assert getattr(m, name).__doc__ == text
         expected = text if name == "_register_scorer" else text[: -len("object")] + "None"
         assert getattr(swar, name).__doc__ == expected
-    # The modules share one iterator class: the first module imported creates it and the
-    # others bind their methods onto it as overloads.
+    # None still passes as an object argument (and is then refused as a scorer).
+    with pytest.raises(ValueError, match="scorer must be"):
+        m.cdist(None, None, scorer=None, tqdm=None)
     cls = type(m.cdist_above_threshold([], [], scorer=1, threshold=0.5))
-    assert cls.__name__ == "_ThresholdIterator"
-    assert cls.__iter__.__doc__.splitlines()[0] == "__iter__(self) -> object"
-    assert cls.__next__.__doc__.splitlines()[0] == "__next__(self) -> object"
+    assert cls is m._ThresholdIterator and cls is swar._ThresholdIterator
+    assert cls.__iter__.__doc__ == "__iter__(self) -> object"
+    assert cls.__next__.__doc__ == "__next__(self) -> object"
+
+
+@pytest.mark.parametrize("first, second", [("_avx2", "_swar"), ("_swar", "_avx10_256"),
+                                           ("_avx10_256", "_avx2")])
+def test_every_module_exposes_the_one_iterator_class(first, second):
+    # A fresh interpreter, so that `first` is the module that creates the class.
+    code = (
+        "import importlib, warnings\n"
+        "warnings.simplefilter('error')\n"
+        f"a = importlib.import_module('tarnwick.{first}')\n"
+        f"b = importlib.import_module('tarnwick.{second}')\n"
+        "assert b._ThresholdIterator is a._ThresholdIterator\n"
+        "assert list(vars(b)).index('_ThresholdIterator') == list(vars(b)).index('cdist') + 1\n"
+        "print(a._ThresholdIterator.__name__)\n"
+    )
+    out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+    assert out.returncode == 0, out.stderr
+    assert out.stdout.strip() == "_ThresholdIterator"
 
 
 CDIST_SCORER = (
@@ -69,6 +94,10 @@ ERRORS = [
     (lambda m: m.cdist(Q, Q, scorer=2**40), RuntimeError, "std::bad_cast"),
     (lambda m: m.cdist([], [], scorer=12), RuntimeError,
      "cdist: unexpected double-valued scorer (12)"),
+    (lambda m: m.cdist(Q, Q, scorer=12), RuntimeError,
+     "cdist: unexpected double-valued scorer (12)"),
+    (lambda m: m.cdist([b"x" * 257, b""], Q, scorer=0), NotImplementedError,
+     "cdist: query 0 has length 257, above the SIMD cap of 256"),
     (lambda m: m.cdist_top_k(Q, Q, scorer=m.levenshtein_scores, k=1), ValueError,
      "cdist_top_k requires a normalized (similarity) scorer that returns a float in [0, 1]."),
     (lambda m: m.cdist_top_k(["\u0100"], Q, scorer=1, k=1), NotImplementedError,
@@ -251,3 +280,181 @@ def test_two_threads_drain_one_iterator(m):
     for thread in threads:
         thread.join(timeout=30)
     assert sum(counts) == 60 * 59
+
+
+# The batch scoring function behind each scorer id; cdist row i must equal it for query i.
+ROW_FUNCTIONS = [
+    "levenshtein_scores", "levenshtein_normalized_scores", "damerau_levenshtein_scores",
+    "damerau_levenshtein_normalized_scores", "hamming_scores", "hamming_normalized_scores",
+    "jaro_similarities", "jaro_winkler_similarities", "indel_scores", "indel_normalized_scores",
+    "true_damerau_levenshtein_scores", "true_damerau_levenshtein_normalized_scores",
+]
+SIMILARITY_IDS = [1, 3, 5, 6, 7, 9, 11]
+
+
+def words(seed, count, lengths):
+    """Words over a three-letter alphabet (ties are common), half bytes, half Latin-1 str."""
+    rng = random.Random(seed)
+    out = []
+    for i in range(count):
+        text = "".join(rng.choice("ab\xe9") for _ in range(rng.choice(lengths)))
+        out.append(text.encode("latin-1") if i % 2 else text)
+    return out
+
+
+# Lengths straddle the 64-byte switch of the restricted Damerau-Levenshtein and Indel rows
+# and reach the 256-byte cap.
+LENGTHS = [0, 1, 2, 3, 5, 8, 13, 31, 63, 64, 65, 100, 200, 255, 256]
+
+
+def inputs_for(scorer_id, seed=1):
+    if scorer_id in (4, 5):
+        return words(seed, 14, [70]), words(seed + 1, 23, [70])
+    return words(seed, 14, LENGTHS), words(seed + 1, 23, LENGTHS)
+
+
+def test_cdist_small_matrix(m):
+    assert m.cdist([b"ab", b"abc"], [b"abc", b""], scorer=0).tolist() == [[1, 2], [0, 3]]
+
+
+@pytest.mark.parametrize("cpu_count", [1, 4])
+@pytest.mark.parametrize("scorer_id", range(12))
+def test_cdist_rows_equal_the_batch_functions(m, scorer_id, cpu_count):
+    queries, targets = inputs_for(scorer_id)
+    fn = getattr(m, ROW_FUNCTIONS[scorer_id])
+    out = m.cdist(queries, targets, scorer=scorer_id, cpu_count=cpu_count)
+    assert out.shape == (len(queries), len(targets))
+    for i, query in enumerate(queries):
+        expected = fn(query, targets)
+        assert out.dtype == expected.dtype
+        assert np.array_equal(out[i], expected), (i, query)
+    # The registered function object names the same scorer.
+    assert np.array_equal(m.cdist(queries, targets, scorer=fn, cpu_count=cpu_count), out)
+    # The symmetric call computes the upper triangle only and mirrors it.
+    both = queries + targets
+    assert np.array_equal(m.cdist(both, both, scorer=scorer_id, cpu_count=cpu_count),
+                          m.cdist(both, list(both), scorer=scorer_id, cpu_count=cpu_count))
+
+
+class Progress:
+    """Stand-in progress bar that checks the protocol: one open, positive updates, one close."""
+
+    def __init__(self):
+        self.total, self.updates, self.closed = None, [], 0
+
+    def __call__(self, **kwargs):
+        assert list(kwargs) == ["total"] and self.total is None
+        self.total = kwargs["total"]
+        return self
+
+    def update(self, n):
+        assert type(n) is int and n > 0 and not self.closed
+        self.updates.append(n)
+
+    def close(self):
+        self.closed += 1
+
+
+class RealBars:
+    """A tqdm factory writing into a string; keeps every bar it made."""
+
+    def __init__(self):
+        self.bars = []
+
+    def __call__(self, **kwargs):
+        bar = tqdm.tqdm(file=io.StringIO(), **kwargs)
+        self.bars.append(bar)
+        return bar
+
+
+def run_all_pairs(m, name, queries, targets, **kwargs):
+    if name == "cdist":
+        return m.cdist(queries, targets, scorer=1, **kwargs)
+    if name == "cdist_top_k":
+        return m.cdist_top_k(queries, targets, scorer=1, k=3, **kwargs)
+    it = m.cdist_above_threshold(queries, targets, scorer=1, threshold=0.5, **kwargs)
+    hits = list(it)
+    del it  # the bar closes when the iterator goes
+    gc.collect()
+    return hits
+
+
+def work_units(queries, targets):
+    return sum(max(1, len(q)) * max(1, len(t)) for q in queries for t in targets)
+
+
+@pytest.mark.parametrize("cpu_count", [1, 4])
+@pytest.mark.parametrize("name", ["cdist", "cdist_top_k", "cdist_above_threshold"])
+def test_progress_reaches_the_total(m, name, cpu_count):
+    queries, targets = words(3, 30, LENGTHS), words(4, 17, LENGTHS)
+    total = work_units(queries, targets)
+    bar = Progress()
+    run_all_pairs(m, name, queries, targets, tqdm=bar, cpu_count=cpu_count)
+    assert bar.total == total and sum(bar.updates) == total and bar.closed == 1
+    # Symmetric: only the pairs i < j are visited.
+    bar = Progress()
+    run_all_pairs(m, name, queries, queries, tqdm=bar, cpu_count=cpu_count)
+    pairs = sum(max(1, len(a)) * max(1, len(b))
+                for i, a in enumerate(queries) for b in queries[i + 1:])
+    assert bar.total == pairs and sum(bar.updates) == pairs and bar.closed == 1
+    # A real tqdm bar, then tqdm itself with its output switched off.
+    factory = RealBars()
+    run_all_pairs(m, name, queries, targets, tqdm=factory, cpu_count=cpu_count)
+    (real,) = factory.bars
+    assert real.total == total and real.n == total and real.disable  # closed
+    run_all_pairs(m, name, queries, targets, cpu_count=cpu_count,
+                  tqdm=functools.partial(tqdm.tqdm, disable=True))
+
+
+def cells(m, queries, targets, scorer_id, reject_duplicates=False):
+    """(score, query, target) of every pair the all-pairs functions visit, from cdist."""
+    matrix = m.cdist(queries, targets, scorer=scorer_id)
+    out = []
+    for i, q in enumerate(queries):
+        for j, t in enumerate(targets):
+            if targets is queries and i == j:
+                continue
+            same = bytes(q, "latin-1") if isinstance(q, str) else q
+            other = bytes(t, "latin-1") if isinstance(t, str) else t
+            if reject_duplicates and same and same == other:
+                continue
+            out.append((float(matrix[i, j]), q, t))
+    return out
+
+
+@pytest.mark.parametrize("cpu_count", [1, 4])
+@pytest.mark.parametrize("scorer_id", SIMILARITY_IDS)
+def test_top_k_and_threshold_agree_with_cdist(m, scorer_id, cpu_count):
+    queries, targets = inputs_for(scorer_id, seed=7)
+    for pair in ((queries, targets), (queries, queries)):
+        for reject in (False, True):
+            every = cells(m, *pair, scorer_id, reject)
+            best = sorted(s for s, _, _ in every)[::-1]
+            for k in (1, 5, 40):
+                got = m.cdist_top_k(*pair, scorer=scorer_id, k=k, cpu_count=cpu_count,
+                                    reject_duplicates=reject)
+                assert sorted((s for s, _, _ in got), reverse=True) == best[:k]
+                assert got[0][0] == min(s for s, _, _ in got)
+                assert all(s in {c[0] for c in every if c[1] is a and c[2] is b}
+                           for s, a, b in got)
+        every = cells(m, *pair, scorer_id)
+        for threshold in (0.0, 0.55, 0.8, 1.0):
+            hits = m.cdist_above_threshold(*pair, scorer=scorer_id, threshold=threshold,
+                                           cpu_count=cpu_count)
+            want = collections.Counter(c for c in every if c[0] >= threshold)
+            assert collections.Counter(hits) == want
+
+
+@pytest.mark.parametrize("cpu_count", [1, 4])
+def test_dropping_a_blocked_threshold_iterator_returns_promptly(m, cpu_count):
+    # 240 x 240 hits, far above the queue's capacity: the workers block on a full queue.
+    q = [b"abcdef"] * 240
+    for consumed in (0, 1, 2000):
+        it = m.cdist_above_threshold(q, q, scorer=1, threshold=0.0, cpu_count=cpu_count)
+        for _ in range(consumed):
+            next(it)
+        time.sleep(0.05)
+        start = time.perf_counter()
+        del it
+        gc.collect()
+        assert time.perf_counter() - start < 2.0

@@ -362,7 +362,7 @@ SURFACE = [
 
 @pytest.mark.parametrize("module", ["tarnwick._avx2", "tarnwick._avx10_256", "tarnwick._swar"])
 def test_module_surface_in_binding_order(module):
-    # A fresh interpreter: a class is an attribute only of the first module that binds it.
+    # A fresh interpreter, so that the module is the first to bind each class.
     code = (f"import {module} as m; "
             "print(*[k for k in vars(m) if not k.startswith('__')])")
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,

@@ -8,7 +8,9 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nanobind/nanobind.h>
@@ -17,10 +19,26 @@
 
 namespace tarnwick {
 
+// Allocator whose value-less construct leaves the element uninitialised: a matrix the
+// rows overwrite completely is not zero-filled first.
+template <class T> struct UninitializedAllocator : std::allocator<T> {
+    template <class U> struct rebind {
+        using other = UninitializedAllocator<U>;
+    };
+    UninitializedAllocator() = default;
+    template <class U> UninitializedAllocator(const UninitializedAllocator<U> &) noexcept {}
+    template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
+    template <class U, class... Args> void construct(U *p, Args &&...args) {
+        ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
+    }
+};
+
+template <class T> using MatrixCells = std::vector<T, UninitializedAllocator<T>>;
+
 // The cdist matrix before export: exactly one of the two vectors is set.
 struct CdistMatrix {
-    std::unique_ptr<std::vector<std::int64_t>> ints;
-    std::unique_ptr<std::vector<double>> floats;
+    std::unique_ptr<MatrixCells<std::int64_t>> ints;
+    std::unique_ptr<MatrixCells<double>> floats;
     std::uint64_t rows = 0;
     std::uint64_t cols = 0;
 };

@@ -7,6 +7,7 @@
 #include "frame/backend.h"
 #include "frame/errors.h"
 #include "frame/scorer_registry.h"
+#include "frame/shared_class.h"
 #include "many_target/cdist.h"
 
 namespace nb = nanobind;
@@ -19,11 +20,11 @@ using cdist_threshold::ThresholdIterator;
 
 // A 2-D NumPy array over the cells, owned by a capsule that frees the vector.
 template <class T>
-nb::object export_matrix(std::unique_ptr<std::vector<T>> &cells, std::uint64_t rows,
+nb::object export_matrix(std::unique_ptr<MatrixCells<T>> &cells, std::uint64_t rows,
                          std::uint64_t cols) {
     nb::capsule owner(cells.get(),
-                      [](void *p) noexcept { delete static_cast<std::vector<T> *>(p); });
-    std::vector<T> *raw = cells.release();
+                      [](void *p) noexcept { delete static_cast<MatrixCells<T> *>(p); });
+    MatrixCells<T> *raw = cells.release();
     const std::size_t shape[2] = {static_cast<std::size_t>(rows), static_cast<std::size_t>(cols)};
     nb::ndarray<nb::numpy, T, nb::ndim<2>, nb::c_contig> array(raw->data(), 2, shape, owner);
     return nb::cast(array);
@@ -106,27 +107,41 @@ void swar_cdist_top_k(nb::object, nb::object, nb::object scorer, std::uint64_t, 
         "non-generic).");
 }
 
-template <class F> void def_cdist(nb::module_ &m, F &&f) {
+// Signature texts of the three functions; `_swar`'s return nothing.
+#define CDIST_SIG                                                                                  \
+    "def cdist(queries: object, targets: object, *, scorer: object, tqdm: object = None, "        \
+    "cpu_count: int = 1, prefix_weight: float = 0.1, prefix_threshold: float = 0.7, "              \
+    "prefix_cap: int = 4) -> "
+#define CDIST_ABOVE_THRESHOLD_SIG                                                                  \
+    "def cdist_above_threshold(queries: object, targets: object, *, scorer: object, "             \
+    "threshold: float, tqdm: object = None, cpu_count: int = 1, prefix_weight: float = 0.1, "     \
+    "prefix_threshold: float = 0.7, prefix_cap: int = 4) -> "
+#define CDIST_TOP_K_SIG                                                                            \
+    "def cdist_top_k(queries: object, targets: object, *, scorer: object, k: int, "               \
+    "tqdm: object = None, cpu_count: int = 1, reject_duplicates: bool = False, "                  \
+    "prefix_weight: float = 0.1, prefix_threshold: float = 0.7, prefix_cap: int = 4) -> "
+
+template <class F> void def_cdist(nb::module_ &m, F &&f, const char *signature) {
     m.def("cdist", std::forward<F>(f), nb::arg("queries").none(), nb::arg("targets").none(),
           nb::kw_only(), nb::arg("scorer").none(), nb::arg("tqdm").none() = nb::none(),
           nb::arg("cpu_count") = 1, nb::arg("prefix_weight") = 0.1,
-          nb::arg("prefix_threshold") = 0.7, nb::arg("prefix_cap") = 4);
+          nb::arg("prefix_threshold") = 0.7, nb::arg("prefix_cap") = 4, nb::sig(signature));
 }
 
-template <class F> void def_cdist_above_threshold(nb::module_ &m, F &&f) {
+template <class F> void def_cdist_above_threshold(nb::module_ &m, F &&f, const char *signature) {
     m.def("cdist_above_threshold", std::forward<F>(f), nb::arg("queries").none(),
           nb::arg("targets").none(), nb::kw_only(), nb::arg("scorer").none(), nb::arg("threshold"),
           nb::arg("tqdm").none() = nb::none(), nb::arg("cpu_count") = 1,
           nb::arg("prefix_weight") = 0.1, nb::arg("prefix_threshold") = 0.7,
-          nb::arg("prefix_cap") = 4);
+          nb::arg("prefix_cap") = 4, nb::sig(signature));
 }
 
-template <class F> void def_cdist_top_k(nb::module_ &m, F &&f) {
+template <class F> void def_cdist_top_k(nb::module_ &m, F &&f, const char *signature) {
     m.def("cdist_top_k", std::forward<F>(f), nb::arg("queries").none(), nb::arg("targets").none(),
           nb::kw_only(), nb::arg("scorer").none(), nb::arg("k"),
           nb::arg("tqdm").none() = nb::none(), nb::arg("cpu_count") = 1,
           nb::arg("reject_duplicates") = false, nb::arg("prefix_weight") = 0.1,
-          nb::arg("prefix_threshold") = 0.7, nb::arg("prefix_cap") = 4);
+          nb::arg("prefix_threshold") = 0.7, nb::arg("prefix_cap") = 4, nb::sig(signature));
 }
 
 } // namespace
@@ -135,25 +150,29 @@ void bind_cdist_functions(nb::module_ &m, bool swar) {
     m.def(
         "_register_scorer",
         [](nb::object fn, std::int32_t scorer_id) { scorer_registry().insert(fn, scorer_id); },
-        nb::arg("fn").none(), nb::arg("scorer_id"));
+        nb::arg("fn").none(), nb::arg("scorer_id"),
+        nb::sig("def _register_scorer(fn: object, scorer_id: int) -> None"));
     if (swar)
-        def_cdist(m, swar_cdist);
+        def_cdist(m, swar_cdist, CDIST_SIG "None");
     else
-        def_cdist(m, cdist_entry);
-    nb::class_<ThresholdIterator>(m, "_ThresholdIterator")
-        .def("__iter__", [](nb::handle self) { return nb::borrow(self); })
-        .def("__next__", [](ThresholdIterator &self) {
-            nb::object hit = self.next();
-            if (!hit.is_valid())
-                throw nb::stop_iteration();
-            return hit;
-        });
+        def_cdist(m, cdist_entry, CDIST_SIG "object");
+    if (!adopt_registered_class<ThresholdIterator>(m, "_ThresholdIterator"))
+        nb::class_<ThresholdIterator>(m, "_ThresholdIterator")
+            .def("__iter__", [](nb::handle self) { return nb::borrow(self); })
+            .def("__next__", [](ThresholdIterator &self) {
+                nb::object hit = self.next();
+                if (!hit.is_valid())
+                    throw nb::stop_iteration();
+                return hit;
+            });
     if (swar) {
-        def_cdist_above_threshold(m, swar_cdist_above_threshold);
-        def_cdist_top_k(m, swar_cdist_top_k);
+        def_cdist_above_threshold(m, swar_cdist_above_threshold,
+                                  CDIST_ABOVE_THRESHOLD_SIG "None");
+        def_cdist_top_k(m, swar_cdist_top_k, CDIST_TOP_K_SIG "None");
     } else {
-        def_cdist_above_threshold(m, cdist_above_threshold_entry);
-        def_cdist_top_k(m, cdist_top_k_entry);
+        def_cdist_above_threshold(m, cdist_above_threshold_entry,
+                                  CDIST_ABOVE_THRESHOLD_SIG "object");
+        def_cdist_top_k(m, cdist_top_k_entry, CDIST_TOP_K_SIG "object");
     }
 }
 

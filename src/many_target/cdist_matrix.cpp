@@ -1,7 +1,9 @@
 // cdist: the full score matrix of every query against every target.
+#include <algorithm>
 #include <cstdarg>
 #include <limits>
 #include <new>
+#include <optional>
 #include <thread>
 
 #include "frame/errors.h"
@@ -58,17 +60,68 @@ namespace {
 
 using cdist_detail::raise_format;
 
+// The cells are left uninitialised: the rows write every one of them (a symmetric row
+// also writes its diagonal cell), and no failure path exports the matrix.
 template <class T>
-std::unique_ptr<std::vector<T>> zeroed_cells(std::uint64_t rows, std::uint64_t cols) {
+std::unique_ptr<MatrixCells<T>> matrix_cells(std::uint64_t rows, std::uint64_t cols) {
     std::uint64_t count = 0;
-    if (__builtin_mul_overflow(rows, cols, &count) || count > std::vector<T>().max_size())
+    if (__builtin_mul_overflow(rows, cols, &count) || count > MatrixCells<T>().max_size())
         raise_value_error("cannot create std::vector larger than max_size()");
     try {
-        return std::make_unique<std::vector<T>>(static_cast<std::size_t>(count));
+        return std::make_unique<MatrixCells<T>>(static_cast<std::size_t>(count));
     } catch (const std::bad_alloc &) {
         raise_memory_error();
     }
 }
+
+// A symmetric call computes the upper triangle row by row and copies it into the lower
+// one strip by strip: writing cell (j, i) beside each computed (i, j) would scatter one
+// write per cell across rows that other workers are writing too.
+constexpr std::uint64_t mirror_strip_rows = 32;
+
+// Copies (i, j) to (j, i) for the rows i of strip `strip` and every j > i, in square
+// tiles so that both the rows read and the rows written stay in cache.
+template <class T> void mirror_strip(T *cells, std::uint64_t n, std::uint64_t strip) {
+    const std::uint64_t i0 = strip * mirror_strip_rows;
+    const std::uint64_t i1 = std::min(n, i0 + mirror_strip_rows);
+    for (std::uint64_t j0 = i0; j0 < n; j0 += mirror_strip_rows) {
+        const std::uint64_t j1 = std::min(n, j0 + mirror_strip_rows);
+        for (std::uint64_t i = i0; i < i1; ++i)
+            for (std::uint64_t j = std::max(j0, i + 1); j < j1; ++j)
+                cells[j * n + i] = cells[i * n + j];
+    }
+}
+
+// Counts the finished rows of each strip; whoever finishes a strip's last row mirrors it.
+class StripMirror {
+  public:
+    StripMirror(const CdistRowContext &context, std::uint64_t n)
+        : context_(context), n_(n),
+          pending_(context.symmetric ? (n + mirror_strip_rows - 1) / mirror_strip_rows : 0) {
+        for (std::uint64_t s = 0; s < pending_.size(); ++s)
+            pending_[s].store(std::min(mirror_strip_rows, n - s * mirror_strip_rows),
+                              std::memory_order_relaxed);
+    }
+
+    // Called after row `row` is written; the release/acquire pair on the strip's count
+    // makes every row of the strip visible to the thread that mirrors it.
+    void row_done(std::uint64_t row) {
+        if (pending_.empty())
+            return;
+        const std::uint64_t strip = row / mirror_strip_rows;
+        if (pending_[strip].fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        if (context_.float_cells)
+            mirror_strip(context_.float_cells, n_, strip);
+        else
+            mirror_strip(context_.int_cells, n_, strip);
+    }
+
+  private:
+    const CdistRowContext &context_;
+    std::uint64_t n_;
+    std::vector<std::atomic<std::uint64_t>> pending_;
+};
 
 std::uint64_t row_units(const CdistRowContext &c, std::uint64_t row) {
     const std::uint64_t nt = c.targets->size();
@@ -125,9 +178,9 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
     matrix.cols = nt;
     const bool float_valued = scorer_is_float_valued(scorer);
     if (float_valued)
-        matrix.floats = zeroed_cells<double>(nq, nt);
+        matrix.floats = matrix_cells<double>(nq, nt);
     else
-        matrix.ints = zeroed_cells<std::int64_t>(nq, nt);
+        matrix.ints = matrix_cells<std::int64_t>(nq, nt);
 
     nb::object bar;
     bool progress = false;
@@ -140,14 +193,6 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
         progress = !bar.is_none();
     }
 
-    if (symmetric)
-        for (std::uint64_t i = 0; i < nq; ++i) {
-            if (float_valued)
-                (*matrix.floats)[i * nt + i] = 1.0;
-            else
-                (*matrix.ints)[i * nt + i] = 0;
-        }
-
     const CdistRowContext context{&kernels,
                                   symmetric,
                                   &qs,
@@ -156,6 +201,12 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
                                   jw,
                                   float_valued ? matrix.floats->data() : nullptr,
                                   float_valued ? nullptr : matrix.ints->data()};
+    std::optional<StripMirror> mirror;
+    try {
+        mirror.emplace(context, nq);
+    } catch (const std::bad_alloc &) {
+        raise_memory_error();
+    }
     const std::uint64_t n = worker_count(cpu_count, nq);
     WorkerFailure failure;
     bool update_failed = false;
@@ -165,6 +216,7 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
         try {
             for (std::uint64_t row = 0; row < nq; ++row) {
                 cdist_row(context, row);
+                mirror->row_done(row);
                 if (!progress)
                     continue;
                 const std::uint64_t units = row_units(context, row);
@@ -198,7 +250,13 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
                     if (row >= nq)
                         break;
                     cdist_row(context, row);
-                    queue.push(progress ? row_units(context, row) : 0);
+                    mirror->row_done(row);
+                    // Without a progress object the calling thread only waits for the
+                    // workers to end, so the rows are not announced; nor are rows
+                    // without columns, whose zero units call no update.
+                    if (progress)
+                        if (const std::uint64_t units = row_units(context, row); units > 0)
+                            queue.push(units);
                 }
             } catch (...) {
                 failure.record_current();

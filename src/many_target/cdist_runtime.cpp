@@ -1,6 +1,7 @@
 // Input snapshots, row scoring and the progress channel of the all-pairs functions.
 #include "many_target/cdist_runtime.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -74,12 +75,20 @@ std::uint64_t distance_limit(std::uint64_t m, double cutoff) {
     return static_cast<std::uint64_t>(static_cast<double>(m) * (1.0 - cutoff) + 1e-9);
 }
 
+// Distances and lengths here are at most a few hundred, so the signed conversions equal
+// the unsigned ones and need no sign fix-up.
+inline double as_double(std::uint64_t v) {
+    return static_cast<double>(static_cast<std::int64_t>(v));
+}
+
+// 1 - d/m, and 0.0 for a ratio of 1 or more. The clamp is a max, not a branch: a ratio
+// of exactly 1 (two unrelated strings) is common and would defeat branch prediction.
 double normalize_by_max(std::int64_t d, std::uint64_t lq, std::uint64_t lt) {
     const std::uint64_t m = lq > lt ? lq : lt;
     if (m == 0)
         return 1.0;
-    const double r = static_cast<double>(static_cast<std::uint64_t>(d)) / static_cast<double>(m);
-    return r >= 1.0 ? 0.0 : 1.0 - r;
+    const double r = static_cast<double>(d) / as_double(m);
+    return std::max(1.0 - r, 0.0);
 }
 
 // Mismatches over the first `length` positions, counted in 64-byte blocks; with a
@@ -170,9 +179,7 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
             distances[k] = static_cast<std::int64_t>(d);
         }
         for (std::uint64_t k = 0; k < count; ++k)
-            out[k] = lq == 0 ? 1.0
-                             : 1.0 - static_cast<double>(static_cast<std::uint64_t>(distances[k])) /
-                                         static_cast<double>(lq);
+            out[k] = lq == 0 ? 1.0 : 1.0 - static_cast<double>(distances[k]) / as_double(lq);
         return;
     }
     case 9:
@@ -183,10 +190,8 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
                 distances[k] = kernels.indel_pair(query, lq, targets[k], target_lengths[k]);
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint64_t total = lq + target_lengths[k];
-            out[k] = total == 0
-                         ? 1.0
-                         : 1.0 - static_cast<double>(static_cast<std::uint64_t>(distances[k])) /
-                                     static_cast<double>(total);
+            out[k] =
+                total == 0 ? 1.0 : 1.0 - static_cast<double>(distances[k]) / as_double(total);
         }
         return;
     case 11:
@@ -206,6 +211,13 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
     const SequenceSnapshot &t = *c.targets;
     const std::uint64_t nt = t.size();
     const std::uint64_t j0 = c.symmetric ? row + 1 : 0;
+    if (c.symmetric) {
+        // An item against itself: distance 0, similarity 1.0, never computed.
+        if (scorer_is_float_valued(c.scorer))
+            c.float_cells[row * nt + row] = 1.0;
+        else
+            c.int_cells[row * nt + row] = 0;
+    }
     if (j0 >= nt)
         return;
     const std::uint64_t count = nt - j0;
@@ -222,9 +234,6 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
         double *cells = c.float_cells + row * nt + j0;
         normalized_row_scores(kernels, c.scorer, query, lq, targets, lengths, count, max_length,
                               cells, c.jw, 0.0);
-        if (c.symmetric)
-            for (std::uint64_t k = 0; k < count; ++k)
-                c.float_cells[(j0 + k) * nt + row] = cells[k];
         return;
     }
     std::int64_t *cells = c.int_cells + row * nt + j0;
@@ -257,9 +266,6 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
     default:
         return; // ids are validated before any row runs
     }
-    if (c.symmetric)
-        for (std::uint64_t k = 0; k < count; ++k)
-            c.int_cells[(j0 + k) * nt + row] = cells[k];
 }
 
 void threshold_row_compute(const RowKernels &kernels, std::int32_t scorer,

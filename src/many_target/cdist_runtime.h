@@ -114,8 +114,8 @@ struct CdistRowContext {
     std::int64_t *int_cells; // row-major nq x nt, for distance scorers
 };
 
-// Row `row` of the matrix: columns row+1.. (symmetric, mirrored into the lower
-// triangle) or 0.. otherwise.
+// Row `row` of the matrix: columns 0.. or, when symmetric, the diagonal cell (0 or 1.0)
+// and columns row+1..; the caller mirrors the upper triangle into the lower one.
 void cdist_row(const CdistRowContext &context, std::uint64_t row);
 
 // One threshold row: query `row` against the given targets with cutoff = threshold.

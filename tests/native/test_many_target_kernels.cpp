@@ -452,7 +452,8 @@ TEST_CASE("kernels read no byte past a target's end") {
         CHECK(mprotect(guard, page, PROT_NONE) == 0);
         targets.push_back(gen.random(lengths_wanted[i], alphabet));
         std::uint8_t *at = guard - targets.back().size();
-        std::memcpy(at, targets.back().data(), targets.back().size());
+        if (!targets.back().empty()) // an empty vector's data() may be null
+            std::memcpy(at, targets.back().data(), targets.back().size());
         data.push_back(at);
         lengths.push_back(targets.back().size());
     }
