@@ -45,21 +45,22 @@ def test_signatures(m, swar):
     with pytest.raises(ValueError, match="scorer must be"):
         m.cdist(None, None, scorer=None, tqdm=None)
     cls = type(m.cdist_above_threshold([], [], scorer=1, threshold=0.5))
-    assert cls is m._ThresholdIterator and cls is swar._ThresholdIterator
+    # Each module has its own class: its objects are only ever handled by its own code.
+    assert cls is m._ThresholdIterator and cls is not swar._ThresholdIterator
     assert cls.__iter__.__doc__ == "__iter__(self) -> object"
     assert cls.__next__.__doc__ == "__next__(self) -> object"
 
 
 @pytest.mark.parametrize("first, second", [("_avx2", "_swar"), ("_swar", "_avx10_256"),
                                            ("_avx10_256", "_avx2")])
-def test_every_module_exposes_the_one_iterator_class(first, second):
-    # A fresh interpreter, so that `first` is the module that creates the class.
+def test_every_module_exposes_its_own_iterator_class(first, second):
+    # A fresh interpreter and either import order: no warning, each module has its class.
     code = (
         "import importlib, warnings\n"
         "warnings.simplefilter('error')\n"
         f"a = importlib.import_module('tarnwick.{first}')\n"
         f"b = importlib.import_module('tarnwick.{second}')\n"
-        "assert b._ThresholdIterator is a._ThresholdIterator\n"
+        "assert b._ThresholdIterator is not a._ThresholdIterator\n"
         "assert list(vars(b)).index('_ThresholdIterator') == list(vars(b)).index('cdist') + 1\n"
         "print(a._ThresholdIterator.__name__)\n"
     )

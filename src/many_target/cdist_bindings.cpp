@@ -7,7 +7,6 @@
 #include "frame/backend.h"
 #include "frame/errors.h"
 #include "frame/scorer_registry.h"
-#include "frame/shared_class.h"
 #include "many_target/cdist.h"
 
 namespace nb = nanobind;
@@ -156,15 +155,14 @@ void bind_cdist_functions(nb::module_ &m, bool swar) {
         def_cdist(m, swar_cdist, CDIST_SIG "None");
     else
         def_cdist(m, cdist_entry, CDIST_SIG "object");
-    if (!adopt_registered_class<ThresholdIterator>(m, "_ThresholdIterator"))
-        nb::class_<ThresholdIterator>(m, "_ThresholdIterator")
-            .def("__iter__", [](nb::handle self) { return nb::borrow(self); })
-            .def("__next__", [](ThresholdIterator &self) {
-                nb::object hit = self.next();
-                if (!hit.is_valid())
-                    throw nb::stop_iteration();
-                return hit;
-            });
+    nb::class_<ThresholdIterator>(m, "_ThresholdIterator")
+        .def("__iter__", [](nb::handle self) { return nb::borrow(self); })
+        .def("__next__", [](ThresholdIterator &self) {
+            nb::object hit = self.next();
+            if (!hit.is_valid())
+                throw nb::stop_iteration();
+            return hit;
+        });
     if (swar) {
         def_cdist_above_threshold(m, swar_cdist_above_threshold,
                                   CDIST_ABOVE_THRESHOLD_SIG "None");
