@@ -33,8 +33,9 @@ _RELAXED_AVX10 = os.environ.get("TARNWICK_RELAXED_AVX10")
 
 def _load_relaxed():
     loader = importlib.machinery.ExtensionFileLoader("_avx10_256", _RELAXED_AVX10)
-    spec = importlib.util.spec_from_file_location("_avx10_256", _RELAXED_AVX10, loader=loader)
-    module = importlib.util.module_from_spec(spec)
+    module_spec = importlib.util.spec_from_file_location("_avx10_256", _RELAXED_AVX10,
+                                                         loader=loader)
+    module = importlib.util.module_from_spec(module_spec)
     loader.exec_module(module)
     return module
 
