@@ -158,6 +158,10 @@ namespace cdist_detail {
 
 [[noreturn]] void raise_format(PyObject *type, const char *format, ...);
 
+// NotImplementedError with `format` (index, length, cap) for the first element of `elements`
+// longer than the SIMD cap.
+void check_simd_cap(const SequenceSnapshot &elements, const char *format);
+
 // Every query (from index 1) and, unless symmetric, every target must have the
 // reference length: query 0's, or target 0's when there are no queries.
 void check_hamming_lengths(const SequenceSnapshot &queries, const SequenceSnapshot &targets,

@@ -23,6 +23,14 @@ void raise_format(PyObject *type, const char *format, ...) {
     raise_pending_error();
 }
 
+void check_simd_cap(const SequenceSnapshot &elements, const char *format) {
+    for (std::size_t i = 0; i < elements.size(); ++i)
+        if (elements.lengths[i] > cdist_simd_cap)
+            raise_format(PyExc_NotImplementedError, format, i,
+                         static_cast<std::size_t>(elements.lengths[i]),
+                         static_cast<std::size_t>(cdist_simd_cap));
+}
+
 void check_hamming_lengths(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
                            bool symmetric, const char *query_format, const char *target_format) {
     const std::uint64_t nq = queries.size();
@@ -150,19 +158,10 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
     const SequenceSnapshot &ts = symmetric ? query_snapshot : target_snapshot;
     const std::uint64_t nq = qs.size(), nt = ts.size();
 
-    for (std::uint64_t i = 0; i < nq; ++i)
-        if (qs.lengths[i] > cdist_simd_cap)
-            raise_format(PyExc_NotImplementedError,
-                         "cdist: query %zu has length %zu, above the SIMD cap of %zu",
-                         static_cast<std::size_t>(i), static_cast<std::size_t>(qs.lengths[i]),
-                         static_cast<std::size_t>(cdist_simd_cap));
+    cdist_detail::check_simd_cap(qs, "cdist: query %zu has length %zu, above the SIMD cap of %zu");
     if (!symmetric)
-        for (std::uint64_t j = 0; j < nt; ++j)
-            if (ts.lengths[j] > cdist_simd_cap)
-                raise_format(PyExc_NotImplementedError,
-                             "cdist: target %zu has length %zu, above the SIMD cap of %zu",
-                             static_cast<std::size_t>(j), static_cast<std::size_t>(ts.lengths[j]),
-                             static_cast<std::size_t>(cdist_simd_cap));
+        cdist_detail::check_simd_cap(
+            ts, "cdist: target %zu has length %zu, above the SIMD cap of %zu");
     if (scorer == 4 || scorer == 5)
         cdist_detail::check_hamming_lengths(
             qs, ts, symmetric,

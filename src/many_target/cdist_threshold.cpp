@@ -249,19 +249,10 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
     s.nq = qs.size();
     s.nt = ts.size();
 
-    for (std::uint64_t i = 0; i < s.nq; ++i)
-        if (qs.lengths[i] > cdist_simd_cap)
-            raise_format(PyExc_NotImplementedError,
-                         "cdist_above_threshold: query %zu length %zu > SIMD cap %zu",
-                         static_cast<std::size_t>(i), static_cast<std::size_t>(qs.lengths[i]),
-                         static_cast<std::size_t>(cdist_simd_cap));
+    cdist_detail::check_simd_cap(qs, "cdist_above_threshold: query %zu length %zu > SIMD cap %zu");
     if (!s.symmetric)
-        for (std::uint64_t j = 0; j < s.nt; ++j)
-            if (ts.lengths[j] > cdist_simd_cap)
-                raise_format(PyExc_NotImplementedError,
-                             "cdist_above_threshold: target %zu length %zu > SIMD cap %zu",
-                             static_cast<std::size_t>(j), static_cast<std::size_t>(ts.lengths[j]),
-                             static_cast<std::size_t>(cdist_simd_cap));
+        cdist_detail::check_simd_cap(
+            ts, "cdist_above_threshold: target %zu length %zu > SIMD cap %zu");
     if (scorer == 5)
         cdist_detail::check_hamming_lengths(
             qs, ts, s.symmetric,

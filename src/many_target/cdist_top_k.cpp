@@ -153,19 +153,9 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
     const std::uint64_t nq = qs.size(), nt = ts.size();
     check_index_range(nq, nt);
 
-    for (std::uint64_t i = 0; i < nq; ++i)
-        if (qs.lengths[i] > cdist_simd_cap)
-            raise_format(PyExc_NotImplementedError,
-                         "cdist_top_k: query %zu length %zu > SIMD cap %zu",
-                         static_cast<std::size_t>(i), static_cast<std::size_t>(qs.lengths[i]),
-                         static_cast<std::size_t>(cdist_simd_cap));
+    cdist_detail::check_simd_cap(qs, "cdist_top_k: query %zu length %zu > SIMD cap %zu");
     if (!symmetric)
-        for (std::uint64_t j = 0; j < nt; ++j)
-            if (ts.lengths[j] > cdist_simd_cap)
-                raise_format(PyExc_NotImplementedError,
-                             "cdist_top_k: target %zu length %zu > SIMD cap %zu",
-                             static_cast<std::size_t>(j), static_cast<std::size_t>(ts.lengths[j]),
-                             static_cast<std::size_t>(cdist_simd_cap));
+        cdist_detail::check_simd_cap(ts, "cdist_top_k: target %zu length %zu > SIMD cap %zu");
     if (scorer == 5)
         cdist_detail::check_hamming_lengths(
             qs, ts, symmetric,
