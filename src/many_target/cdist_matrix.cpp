@@ -275,16 +275,8 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
                 break;
             }
         }
-        std::uint64_t units = 0;
-        while (queue.pop(units)) {
-            if (!progress || units == 0 || update_failed)
-                continue;
-            ReleasedInterpreter::Reacquired lock(released);
-            if (!progress_update(bar.ptr(), units)) {
-                update_failed = true;
-                stop.store(true); // the remaining rows are abandoned
-            }
-        }
+        update_failed = !forward_progress(queue, progress ? bar.ptr() : nullptr, released,
+                                          stop);
         for (std::thread &thread : workers)
             thread.join();
     }

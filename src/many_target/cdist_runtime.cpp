@@ -389,6 +389,22 @@ bool progress_update(PyObject *bar, std::uint64_t units) {
     return true;
 }
 
+bool forward_progress(ProgressQueue &queue, PyObject *bar, ReleasedInterpreter &released,
+                      std::atomic<bool> &stop) {
+    bool update_failed = false;
+    std::uint64_t units = 0;
+    while (queue.pop(units)) {
+        if (!bar || units == 0 || update_failed)
+            continue;
+        ReleasedInterpreter::Reacquired lock(released);
+        if (!progress_update(bar, units)) {
+            update_failed = true;
+            stop.store(true); // the remaining rows are abandoned
+        }
+    }
+    return !update_failed;
+}
+
 PyObject *progress_open(PyObject *tqdm, std::uint64_t total) {
     PyObject *args = PyTuple_New(0);
     PyObject *kwargs = PyDict_New();

@@ -201,6 +201,13 @@ class ReleasedInterpreter {
 
 // Calls `bar.update(units)`; false with the Python error pending when it raises.
 bool progress_update(PyObject *bar, std::uint64_t units);
+
+// Drains `queue` until every producer is done, handing each positive unit count to `bar`
+// (null: no progress object) with the interpreter lock taken back just for that call. Once
+// an update raises, the rest are dropped, `stop` is set and false is returned; the error
+// is pending when `released` restores the lock.
+bool forward_progress(ProgressQueue &queue, PyObject *bar, ReleasedInterpreter &released,
+                      std::atomic<bool> &stop);
 // Calls `tqdm(total=total)`; a new reference, or null with the error pending.
 PyObject *progress_open(PyObject *tqdm, std::uint64_t total);
 

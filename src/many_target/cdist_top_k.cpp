@@ -225,16 +225,8 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
                 break;
             }
         }
-        std::uint64_t units = 0;
-        while (queue.pop(units)) {
-            if (!progress || units == 0 || update_failed)
-                continue;
-            ReleasedInterpreter::Reacquired lock(released);
-            if (!progress_update(bar.ptr(), units)) {
-                update_failed = true;
-                call.stop.store(true);
-            }
-        }
+        update_failed = !forward_progress(queue, progress ? bar.ptr() : nullptr, released,
+                                          call.stop);
         for (std::thread &thread : workers)
             thread.join();
     }
