@@ -75,6 +75,7 @@ struct KernelDistances {
     std::vector<std::int64_t> distances;
     std::uint64_t query_length;
     ByteTargets targets;
+    ByteView query;
 
     std::vector<double> normalized() const {
         std::vector<double> out(distances.size());
@@ -85,29 +86,38 @@ struct KernelDistances {
     }
 };
 
-// The Levenshtein kernel over byte inputs; nothing when the call belongs to the per-target
-// loop (no kernels, an empty or over-long query, a target that is not byte-viewable).
-std::optional<KernelDistances> levenshtein_kernel(PyObject *query, const SequenceView &targets,
-                                                  std::int64_t cutoff) {
-    const ManyTargetKernels *k = kernels();
-    if (!k)
-        return std::nullopt;
-    const std::optional<ByteView> q = query_bytes(query, 1, levenshtein_multi_target_max_query);
+// Byte views of a query of 1 to max_query bytes and of every target, with a zeroed result
+// vector; nothing when some side is not byte-viewable or the query length is out of range.
+std::optional<KernelDistances> distance_kernel_inputs(PyObject *query, const SequenceView &targets,
+                                                      std::uint64_t max_query) {
+    std::optional<ByteView> q = query_bytes(query, 1, max_query);
     if (!q)
         return std::nullopt;
     std::optional<ByteTargets> bytes = target_bytes(targets, UINT64_MAX);
     if (!bytes)
         return std::nullopt;
+    return KernelDistances{std::vector<std::int64_t>(targets.size()), q->size, std::move(*bytes),
+                           *q};
+}
+
+// The Levenshtein kernel over byte inputs; nothing when the call belongs to the per-target
+// loop (no kernels, an empty or over-long query, a target that is not byte-viewable).
+std::optional<KernelDistances> levenshtein_kernel(PyObject *query, const SequenceView &targets,
+                                                  std::int64_t cutoff) {
+    const ManyTargetKernels *k = kernels();
+    std::optional<KernelDistances> r;
+    if (!k || !(r = distance_kernel_inputs(query, targets, levenshtein_multi_target_max_query)))
+        return std::nullopt;
+    const ByteView &q = r->query;
     const std::uint64_t count = targets.size();
-    KernelDistances r{std::vector<std::int64_t>(count), q->size, std::move(*bytes)};
     std::vector<std::uint64_t> cutoffs;
     if (cutoff >= 0)
         cutoffs.assign(count, static_cast<std::uint64_t>(cutoff));
     const std::uint64_t *cutoff_data = cutoff >= 0 ? cutoffs.data() : nullptr;
-    run_releasing_lock(q->size, count, [&] {
-        k->levenshtein_multi_target(q->data, q->size, r.targets.data.data(),
-                                    r.targets.lengths.data(), count, cutoff_data,
-                                    r.distances.data());
+    run_releasing_lock(q.size, count, [&] {
+        k->levenshtein_multi_target(q.data, q.size, r->targets.data.data(),
+                                    r->targets.lengths.data(), count, cutoff_data,
+                                    r->distances.data());
     });
     return r;
 }
@@ -116,21 +126,16 @@ std::optional<KernelDistances> levenshtein_kernel(PyObject *query, const Sequenc
 std::optional<KernelDistances> damerau_levenshtein_kernel(PyObject *query,
                                                           const SequenceView &targets) {
     const ManyTargetKernels *k = kernels();
-    if (!k)
+    std::optional<KernelDistances> r;
+    if (!k || !(r = distance_kernel_inputs(query, targets,
+                                           damerau_levenshtein_multi_target_max_query)))
         return std::nullopt;
-    const std::optional<ByteView> q =
-        query_bytes(query, 1, damerau_levenshtein_multi_target_max_query);
-    if (!q)
-        return std::nullopt;
-    std::optional<ByteTargets> bytes = target_bytes(targets, UINT64_MAX);
-    if (!bytes)
-        return std::nullopt;
+    const ByteView &q = r->query;
     const std::uint64_t count = targets.size();
-    KernelDistances r{std::vector<std::int64_t>(count), q->size, std::move(*bytes)};
-    run_releasing_lock(q->size, count, [&] {
-        k->damerau_levenshtein_multi_target(q->data, q->size, r.targets.data.data(),
-                                            r.targets.lengths.data(), count, nullptr,
-                                            r.distances.data());
+    run_releasing_lock(q.size, count, [&] {
+        k->damerau_levenshtein_multi_target(q.data, q.size, r->targets.data.data(),
+                                            r->targets.lengths.data(), count, nullptr,
+                                            r->distances.data());
     });
     return r;
 }
