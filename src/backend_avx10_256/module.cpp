@@ -1,5 +1,5 @@
 // Entry point of the AVX10.1/256 backend module.
-#include "frame/module_body.h"
+#include "module/module_body.h"
 #include "many_target/vector_row_kernels.h"
 
 #ifdef TARNWICK_AVX10_ACCEPT_AVX512

@@ -1,5 +1,5 @@
 // Entry point of the AVX2 backend module.
-#include "frame/module_body.h"
+#include "module/module_body.h"
 #include "many_target/vector_row_kernels.h"
 
 NB_MODULE(_avx2, m) {

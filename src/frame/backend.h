@@ -2,9 +2,11 @@
 #pragma once
 
 #include "cpu/cpu_features.h"
-#include "many_target/kernel_table.h"
 
 namespace tarnwick {
+
+// Engine tables of a backend, each declared by the subsystem that provides it.
+struct ManyTargetKernels;
 
 enum class BackendId { Avx2, Avx10_256, Swar };
 

@@ -8,8 +8,9 @@
 
 #include "check.h"
 #include "frame/backend.h"
+#include "many_target/kernel_table.h"
 #include "many_target/metric_drivers.h"
-#include "metrics/extract.h"
+#include "many_target/extract.h"
 
 namespace nb = nanobind;
 using namespace tarnwick;

@@ -1,5 +1,5 @@
 // Module body of the backend modules: docstring, then the binding table in order.
-#include "frame/module_body.h"
+#include "module/module_body.h"
 
 #include "many_target/cdist_bindings.h"
 #include "many_target/many_target_bindings.h"
