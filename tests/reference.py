@@ -236,3 +236,75 @@ def jaro_winkler(a, b, prefix_weight=0.1, prefix_threshold=0.7, prefix_cap=4):
     while prefix < min(prefix_cap, len(a), len(b)) and a[prefix] == b[prefix]:
         prefix += 1
     return ((prefix * prefix_weight) * (1.0 - j)) + j
+
+
+# Alignment scores: plain Gotoh dynamic programming. Scores are added; a gap of length k
+# costs gap_open + (k - 1) * gap_extend; H may close a gap and open the next one at once, so
+# with gap_extend below gap_open a long gap scores as repeated openings.
+
+NEG_INF = float("-inf")
+
+
+def alignment_symbols(query, target):
+    """Both sides as lists of comparable symbols: bytes by value, two str by code point,
+    anything else item by item. bytes against str raises TypeError, as the aligners do."""
+    if (isinstance(query, bytes) and isinstance(target, str)) or (
+        isinstance(query, str) and isinstance(target, bytes)
+    ):
+        raise TypeError("bytes and str inputs cannot be aligned directly against each other")
+
+    if isinstance(query, str) and isinstance(target, str):
+        return [ord(c) for c in query], [ord(c) for c in target]
+    # bytes iterate as ints, str as one-character strings: the item rule of mixed inputs.
+    return list(query), list(target)
+
+
+def gotoh_matrices(a, b, match, mismatch, gap_open, gap_extend, local):
+    """H, E (gap in the query: a target symbol against nothing, 'I') and F (gap in the target,
+    'D'), each (len(a) + 1) x (len(b) + 1). Local cells never drop below 0 and the border is 0;
+    global borders are single gaps from the corner."""
+    m, n = len(a), len(b)
+    H = [[0] * (n + 1) for _ in range(m + 1)]
+    E = [[NEG_INF] * (n + 1) for _ in range(m + 1)]
+    F = [[NEG_INF] * (n + 1) for _ in range(m + 1)]
+    if not local:
+        for j in range(1, n + 1):
+            H[0][j] = E[0][j] = gap_open + (j - 1) * gap_extend
+        for i in range(1, m + 1):
+            H[i][0] = F[i][0] = gap_open + (i - 1) * gap_extend
+    for i in range(1, m + 1):
+        ai = a[i - 1]
+        Hp, Hc, Ec, Fp, Fc = H[i - 1], H[i], E[i], F[i - 1], F[i]
+        for j in range(1, n + 1):
+            e = max(Hc[j - 1] + gap_open, Ec[j - 1] + gap_extend)
+            f = max(Hp[j] + gap_open, Fp[j] + gap_extend)
+            h = max(Hp[j - 1] + (match if ai == b[j - 1] else mismatch), e, f)
+            if local and h < 0:
+                h = 0
+            Ec[j], Fc[j], Hc[j] = e, f, h
+    return H, E, F
+
+
+def alignment_score(query, target, match=2, mismatch=-1, gap_open=-1, gap_extend=None,
+                    local=True):
+    """Smith-Waterman (local: the best cell, at least 0) or Needleman-Wunsch (global: the
+    corner) score; gap_extend defaults to gap_open (linear gaps)."""
+    if gap_extend is None:
+        gap_extend = gap_open
+    a, b = alignment_symbols(query, target)
+    if local and (not a or not b):
+        return 0
+    if not local and not a and not b:
+        return 0
+    H, _, _ = gotoh_matrices(a, b, match, mismatch, gap_open, gap_extend, local)
+    if local:
+        return max(max(row) for row in H)
+    return H[len(a)][len(b)]
+
+
+def smith_waterman(query, target, match=2, mismatch=-1, gap_open=-1, gap_extend=None):
+    return alignment_score(query, target, match, mismatch, gap_open, gap_extend, local=True)
+
+
+def needleman_wunsch(query, target, match=2, mismatch=-1, gap_open=-1, gap_extend=None):
+    return alignment_score(query, target, match, mismatch, gap_open, gap_extend, local=False)

@@ -25,12 +25,14 @@ class SequenceView {
     std::size_t size_ = 0;
 };
 
-// The query of a many-target call, encoded afresh against every target: bytes and str are
-// kept (they never change), a tuple is kept, any other sequence or iterable is frozen into a
-// tuple so that every target sees the same items and a one-shot iterator serves them all.
-class QueryHold {
+// A query or target that one call encodes more than once (a query against every target, a
+// pair for two encoders): bytes and str are kept (they never change), a tuple is kept, any
+// other sequence or iterable is frozen into a tuple so that every encoding sees the same items
+// and a one-shot iterator serves them all. `name` ("query" or "target") starts the TypeError
+// text of a non-iterable object.
+class InputHold {
   public:
-    explicit QueryHold(nanobind::handle query);
+    explicit InputHold(nanobind::handle input, const char *name = "query");
     PyObject *get() const { return object_.ptr(); }
 
   private:
