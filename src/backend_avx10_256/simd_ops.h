@@ -69,6 +69,14 @@ struct SimdOps : backend_avx2::SimdOps {
         else
             return Base::shift_up<T>(v, fill);
     }
+    template <class T, int s> TARNWICK_SIMD_OP Vec shift_up_by(Vec v, Vec fill) {
+        if constexpr (sizeof(T) == 8)
+            return _mm256_alignr_epi64(v, fill, 4 - s);
+        else if constexpr (sizeof(T) == 4)
+            return _mm256_alignr_epi32(v, fill, 8 - s);
+        else
+            return Base::shift_up_by<T, s>(v, fill);
+    }
 };
 
 } // namespace tarnwick::backend_avx10_256

@@ -125,6 +125,20 @@ struct SimdOps {
         return _mm256_alignr_epi8(v, below, 16 - static_cast<int>(sizeof(T)));
     }
 
+    // v moved up by s lanes: lane k takes lane k - s, the s lowest lanes take `fill`'s lanes,
+    // which must all be equal (a broadcast).
+    template <class T, int s> TARNWICK_SIMD_OP Vec shift_up_by(Vec v, Vec fill) {
+        constexpr int bytes = s * static_cast<int>(sizeof(T));
+        static_assert(bytes > 0 && bytes < 32, "shift by 1 to lanes - 1 lanes");
+        const __m256i below = _mm256_permute2x128_si256(fill, v, 0x21);
+        if constexpr (bytes < 16)
+            return _mm256_alignr_epi8(v, below, 16 - bytes);
+        else if constexpr (bytes == 16)
+            return below;
+        else
+            return _mm256_alignr_epi8(below, fill, 32 - bytes);
+    }
+
     template <class T> TARNWICK_SIMD_OP T extract(Vec v, int lane) {
         alignas(32) T lanes_of[32 / sizeof(T)];
         _mm256_store_si256(reinterpret_cast<__m256i *>(lanes_of), v);

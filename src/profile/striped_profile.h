@@ -55,7 +55,7 @@ void fill_profile_rows(T *rows, const std::uint8_t *query, std::size_t query_len
     for (std::size_t p = 0; p < query_length; ++p)
         positions[next[query[p]]++] = static_cast<std::uint32_t>(p);
 
-    std::size_t written[256];
+    std::size_t written[256] = {};
     bool has_row[256] = {};
     for (std::size_t r = 0; r < count; ++r) {
         const std::uint8_t c = symbols[r];

@@ -1,0 +1,173 @@
+// Global (Needleman-Wunsch) linear-gap score on a striped state. Borders carry gap costs,
+// cells are not clamped, lanes past the query end start at minus infinity, and the result is
+// the cell of the last query position in the last column. Vertical gaps that cross lanes are
+// repaired by a logarithmic scan over the lanes and one sweep (gap of 0 or less), or by
+// iterated sweeps (positive gap). Requires TARNWICK_ISA.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "frame/channel_codes.h"
+#include "profile/lane_ops.h"
+#include "profile/striped_linear_state.h"
+#include "score/striped_linear_local.h"
+
+namespace tarnwick::TARNWICK_ISA {
+
+namespace striped_global_detail {
+
+// X = max(X, (X moved up s lanes, minus infinity below) (+) s x gap x S) for s = 1, 2, 4 ..
+// lanes / 2: afterwards every lane holds the best vertical gap entering its first position.
+template <class L, int s = 1>
+[[gnu::always_inline]] inline typename L::Vec scan_lanes(typename L::Vec x,
+                                                         const typename L::Vec *step,
+                                                         typename L::Vec minus_infinity) {
+    if constexpr (s < L::lanes) {
+        const typename L::Vec y =
+            L::add_absorbing(L::template shift_up_by<s>(x, minus_infinity), *step);
+        return scan_lanes<L, 2 * s>(L::max(x, y), step + 1, minus_infinity);
+    } else {
+        return x;
+    }
+}
+
+} // namespace striped_global_detail
+
+template <class Ops, class T>
+std::int64_t nw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>> &s,
+                                      const std::uint64_t *offsets, std::size_t count) {
+    using L = LaneOps<Ops, T>;
+    using U = std::make_unsigned_t<T>;
+    using Vec = typename L::Vec;
+    constexpr std::size_t lanes = L::lanes;
+    if (s.cached)
+        return s.cached_score;
+    const std::int64_t gap = static_cast<T>(s.gap);
+    const std::size_t m = s.query_length;
+    if (m == 0 || s.target_length == 0)
+        return gap * static_cast<std::int64_t>(m + s.target_length);
+    const std::size_t S = s.segments;
+    U *hp = s.h_load.data(), *hc = s.h_store.data();
+    const U *profile = s.profile.data();
+    const Vec minus_infinity = L::broadcast(L::minimum), vgap = L::broadcast(T(gap));
+    // First column: H(p, -1) = (p + 1) x gap for real positions p = i + k x S.
+    {
+        alignas(32) U column[lanes];
+        for (std::size_t i = 0; i < S; ++i) {
+            for (std::size_t k = 0; k < lanes; ++k) {
+                const std::size_t p = i + k * S;
+                column[k] = p < m ? static_cast<U>(static_cast<std::int64_t>(p + 1) * gap)
+                                  : static_cast<U>(L::minimum);
+            }
+            L::store(hp + i * lanes, L::load(column));
+            L::store(hc + i * lanes, minus_infinity);
+        }
+    }
+    Vec step[8];
+    for (int t = 0; (std::size_t{1} << t) < lanes; ++t)
+        step[t] = L::broadcast(static_cast<T>(gap * static_cast<std::int64_t>(S) * (1 << t)));
+    for (std::size_t j = 0; j < count; ++j) {
+        const U *row = profile + offsets[j];
+        // Lane 0 of diag is H(-1, j - 1), lane 0 of F is H(-1, j) + gap.
+        Vec diag = L::shift_up(L::load(hp + (S - 1) * lanes),
+                               L::broadcast(static_cast<T>(gap * static_cast<std::int64_t>(j))));
+        Vec F = L::shift_up(minus_infinity,
+                            L::broadcast(static_cast<T>(gap * static_cast<std::int64_t>(j + 2))));
+        for (std::size_t i = 0; i < S; ++i) {
+            const Vec up = L::load(hp + i * lanes);
+            Vec H = L::max(L::add(diag, L::load(row + i * lanes)), L::add(up, vgap));
+            H = L::max(H, F);
+            L::store(hc + i * lanes, H);
+            F = L::add(H, vgap);
+            diag = up;
+        }
+        if (gap <= 0) {
+            // After the scan one sweep completes the column; it ends at the first segment it
+            // raises nowhere, as every later position already holds its predecessor plus gap.
+            Vec X = striped_global_detail::scan_lanes<L>(L::shift_up(F, minus_infinity), step,
+                                                        minus_infinity);
+            for (std::size_t i = 0; i < S; ++i) {
+                const Vec H = L::load(hc + i * lanes);
+                if (!L::any_gt(X, H))
+                    break;
+                const Vec R = L::max(H, X);
+                L::store(hc + i * lanes, R);
+                X = L::add_absorbing(R, vgap);
+            }
+        } else {
+            for (std::size_t sweep = 0; sweep < lanes; ++sweep) {
+                F = L::shift_up(F, minus_infinity);
+                bool raised = false;
+                for (std::size_t i = 0; i < S; ++i) {
+                    const Vec H = L::load(hc + i * lanes);
+                    raised = raised || L::any_gt(F, H);
+                    const Vec R = L::max(H, F);
+                    L::store(hc + i * lanes, R);
+                    F = L::add(R, vgap);
+                }
+                if (!raised)
+                    break;
+            }
+        }
+        std::swap(hp, hc);
+    }
+    // hp holds the column written last (the first column when there is none).
+    const std::size_t last = m - 1;
+    const U cell = hp[(last % S) * lanes + last / S];
+    return static_cast<T>(cell);
+}
+
+template <class Ops, class T>
+std::int64_t nw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>> &s) {
+    return nw_linear_striped_kernel<Ops, T>(s, s.target_row_offsets.data(),
+                                            s.target_row_offsets.size());
+}
+
+// One global score per target, in target order, into out[0 .. targets), each target's
+// length and global shortcut loaded into the embedded state first.
+template <class Ops, class T>
+void nw_linear_striped_batch(StripedLinearBatchState<std::make_unsigned_t<T>> &b,
+                             std::int64_t *out) {
+    auto &s = b.state;
+    for (std::size_t i = 0; i < b.target_lengths.size(); ++i) {
+        s.target_length = b.target_lengths[i];
+        s.cached_score = b.global_shortcuts[i].score;
+        s.cached = b.global_shortcuts[i].known;
+        const bool has_offsets = i < b.per_target_offsets.size();
+        const RowOffsets *offsets = has_offsets ? &b.per_target_offsets[i] : nullptr;
+        out[i] = nw_linear_striped_kernel<Ops, T>(s, offsets ? offsets->data() : nullptr,
+                                                  offsets ? offsets->size() : 0);
+    }
+}
+
+// Global score of one pair: its alphabet state (no horizontal-gap row) with the global
+// shortcut, the kernel, then the state is freed.
+template <class Ops>
+std::int64_t nw_linear_farrar_score_by_width(const FarrarPair &pair, std::int64_t match,
+                                             std::int64_t mismatch, std::int64_t gap) {
+    return with_lane_type(pair.width, "unsupported global Farrar score width", [&]<class T>() {
+        using U = std::make_unsigned_t<T>;
+        const ScoreShortcut shortcut = farrar_nw_score_shortcut(
+            pair.query_channels.data(), pair.query_channels.size(), pair.target_channels.data(),
+            pair.target_channels.size(), match, mismatch, gap);
+        StripedLinearState<U> s = build_linear_state<U, false>(
+            pair, match, mismatch, gap, layout_alphabet, 64, 0, false, shortcut, false);
+        return nw_linear_striped_kernel<Ops, T>(s);
+    });
+}
+
+template <class Ops>
+void nw_linear_farrar_batch_by_width(const FarrarBatch &batch, std::int64_t match,
+                                     std::int64_t mismatch, std::int64_t gap, std::int64_t *out) {
+    with_lane_type(batch.width, "unsupported batch Farrar score width", [&]<class T>() {
+        using U = std::make_unsigned_t<T>;
+        StripedLinearBatchState<U> b =
+            build_linear_batch_state<U>(batch, match, mismatch, gap, layout_automatic, 64, 0);
+        nw_linear_striped_batch<Ops, T>(b, out);
+    });
+}
+
+} // namespace tarnwick::TARNWICK_ISA

@@ -1,0 +1,316 @@
+// Local (Smith-Waterman) linear-gap score on a striped state: the query lies striped over the
+// lanes, the target is consumed one column at a time, and vertical gaps that cross from one
+// lane into the next are repaired by lazy-F sweeps (or, for a query of exactly 1024 positions,
+// by one logarithmic lane scan and one correction pass). Requires TARNWICK_ISA.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+#include <utility>
+
+#include "frame/channel_codes.h"
+#include "frame/errors.h"
+#include "profile/lane_ops.h"
+#include "profile/striped_linear_state.h"
+#include "score/lane_width.h"
+
+namespace tarnwick::TARNWICK_ISA {
+
+namespace striped_local_detail {
+
+template <class L> using Unsigned = typename L::Unsigned;
+
+template <class L> void fill_rows(typename L::Unsigned *row, std::size_t vectors,
+                                  typename L::Vec value) {
+    for (std::size_t i = 0; i < vectors; ++i)
+        L::store(row + i * L::lanes, value);
+}
+
+// The running maximum must not see lanes past the query end. Those tail lanes sit in the last
+// min(S, tail count) segments; each of them gets the mask of its real lanes.
+template <class L> struct TailMasks {
+    using Mask = typename L::Mask;
+    std::size_t first = 0;  // first segment holding a tail lane
+    Mask real[L::lanes];    // lanes of query positions, per masked segment
+
+    TailMasks(std::size_t query_length, std::size_t segments) {
+        const std::size_t tail = segments * L::lanes - query_length;
+        const std::size_t masked = tail < segments ? tail : segments;
+        first = segments - masked;
+        alignas(32) Unsigned<L> bits[L::lanes];
+        for (std::size_t i = first; i < segments; ++i) {
+            for (int k = 0; k < L::lanes; ++k)
+                bits[k] = i + k * segments < query_length ? 1 : 0;
+            real[i - first] = L::gt(L::load(bits), L::zero());
+        }
+    }
+};
+
+// One column's main pass with a gap of 0 or less. E of a position is H of the previous column
+// plus gap (the previous column's final H, so no E row is kept), and F is the H above plus
+// gap: both never beat H itself, which folds the two running maxima of E and F into H.
+template <class L, bool masked>
+[[gnu::always_inline]] inline typename L::Vec
+main_pass(const Unsigned<L> *h_load, Unsigned<L> *h_store, const Unsigned<L> *row,
+          std::size_t begin, std::size_t end, typename L::Vec &diag, typename L::Vec F,
+          typename L::Vec vgap, typename L::Vec &best, const typename L::Mask *real) {
+    using Vec = typename L::Vec;
+    const Vec zero = L::zero();
+    for (std::size_t i = begin; i < end; ++i) {
+        const Vec up = L::load(h_load + i * L::lanes);
+        Vec H = L::max(L::add(diag, L::load(row + i * L::lanes)), L::add(up, vgap));
+        H = L::max(L::max(H, F), zero);
+        L::store(h_store + i * L::lanes, H);
+        if constexpr (masked)
+            best = L::max(best, L::select(real[i - begin], H, zero));
+        else
+            best = L::max(best, H);
+        F = L::add(H, vgap);
+        diag = up;
+    }
+    return F;
+}
+
+// v = max(v, (v moved up s lanes, 0 below) + step), for s = 1, 2, 4 .. lanes / 2 in turn,
+// never below 0: step[t] is the penalty of running through 2^t whole lanes.
+template <class L, int s = 1>
+[[gnu::always_inline]] inline typename L::Vec scan_lanes(typename L::Vec v,
+                                                         const typename L::Vec *step) {
+    if constexpr (s < L::lanes) {
+        const typename L::Vec w = L::add(L::template shift_up_by<s>(v), *step);
+        return scan_lanes<L, 2 * s>(L::max(v, L::max(w, L::zero())), step + 1);
+    } else {
+        return v;
+    }
+}
+
+} // namespace striped_local_detail
+
+// The columns of one target with a gap of 0 or less: `offsets` names the profile row of each
+// target position.
+template <class Ops, class T>
+std::int64_t sw_linear_striped_columns(StripedLinearState<std::make_unsigned_t<T>> &s,
+                                       const std::uint64_t *offsets, std::size_t count) {
+    namespace detail = striped_local_detail;
+    using L = LaneOps<Ops, T>;
+    using U = std::make_unsigned_t<T>;
+    using Vec = typename L::Vec;
+    constexpr std::size_t lanes = L::lanes;
+    const std::size_t S = s.segments;
+    U *h_load = s.h_load.data(), *h_store = s.h_store.data();
+    const U *profile = s.profile.data();
+    const Vec zero = L::zero(), vgap = L::broadcast(static_cast<T>(s.gap));
+    detail::fill_rows<L>(h_load, S, zero);
+    detail::fill_rows<L>(h_store, S, zero);
+    const detail::TailMasks<L> tail(s.query_length, S);
+    Vec best = zero;
+    for (std::size_t j = 0; j < count; ++j) {
+        const U *row = profile + offsets[j];
+        // diag = H of the previous column one position up: lane k takes lane k - 1 of the
+        // last segment, lane 0 the zero border.
+        Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
+        Vec F = detail::main_pass<L, false>(h_load, h_store, row, 0, tail.first, diag, zero,
+                                            vgap, best, nullptr);
+        F = detail::main_pass<L, true>(h_load, h_store, row, tail.first, S, diag, F, vgap,
+                                       best, tail.real);
+        // Lazy F: carry the gap leaving each lane's last segment into the next lane. A segment
+        // that F raises nowhere ends the repair, since every later position already holds at
+        // least its predecessor plus gap. Raised cells never exceed the column's best.
+        F = L::shift_up(F);
+        for (std::size_t sweep = 0; sweep < lanes; ++sweep) {
+            std::size_t i = 0;
+            for (; i < S; ++i) {
+                const Vec H = L::load(h_store + i * lanes);
+                if (!L::any_gt(F, H))
+                    break;
+                L::store(h_store + i * lanes, L::max(H, F));
+                F = L::add(F, vgap);
+            }
+            if (i < S)
+                break;
+            F = L::shift_up(F);
+        }
+        std::swap(h_load, h_store);
+    }
+    const T top = L::hmax(best);
+    return top < 0 ? 0 : top;
+}
+
+// The columns of one target with a positive gap. E and F start at 0 from the border (a gap
+// run that starts there earns nothing for its first symbol), E is carried in its own row, and
+// all lane-count sweeps run, each raised cell entering the maximum.
+template <class Ops, class T>
+std::int64_t sw_linear_striped_columns_positive_gap(
+    StripedLinearState<std::make_unsigned_t<T>> &s, const std::uint64_t *offsets,
+    std::size_t count) {
+    namespace detail = striped_local_detail;
+    using L = LaneOps<Ops, T>;
+    using U = std::make_unsigned_t<T>;
+    using Vec = typename L::Vec;
+    constexpr std::size_t lanes = L::lanes;
+    const std::size_t S = s.segments;
+    U *h_load = s.h_load.data(), *h_store = s.h_store.data(), *e = s.e.data();
+    const U *profile = s.profile.data();
+    const Vec zero = L::zero(), vgap = L::broadcast(static_cast<T>(s.gap));
+    detail::fill_rows<L>(h_load, S, zero);
+    detail::fill_rows<L>(h_store, S, zero);
+    detail::fill_rows<L>(e, S, zero);
+    const detail::TailMasks<L> tail(s.query_length, S);
+    auto keep = [&](Vec h, std::size_t i) {
+        return i < tail.first ? h : L::select(tail.real[i - tail.first], h, zero);
+    };
+    Vec best = zero;
+    for (std::size_t j = 0; j < count; ++j) {
+        const U *row = profile + offsets[j];
+        Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
+        Vec F = zero;
+        for (std::size_t i = 0; i < S; ++i) {
+            const Vec E = L::load(e + i * lanes);
+            Vec H = L::max(L::add(diag, L::load(row + i * lanes)), E);
+            H = L::max(L::max(H, F), zero);
+            L::store(h_store + i * lanes, H);
+            best = L::max(best, keep(H, i));
+            const Vec Hg = L::add(H, vgap);
+            L::store(e + i * lanes, L::max(L::add(E, vgap), Hg));
+            F = L::max(L::add(F, vgap), Hg);
+            diag = L::load(h_load + i * lanes);
+        }
+        for (std::size_t sweep = 0; sweep < lanes; ++sweep) {
+            F = L::shift_up(F);
+            for (std::size_t i = 0; i < S; ++i) {
+                const Vec H = L::max(L::load(h_store + i * lanes), F);
+                L::store(h_store + i * lanes, H);
+                best = L::max(best, keep(H, i));
+                F = L::add(F, vgap);
+            }
+        }
+        std::swap(h_load, h_store);
+    }
+    const T top = L::hmax(best);
+    return top < 0 ? 0 : top;
+}
+
+// A query of exactly 1024 positions fills every lane of S = 1024 / lanes segments; with S
+// fixed the main pass unrolls, and the lazy-F sweeps become one scan over the lanes and one
+// correction pass. Gap of 0 or less.
+template <class Ops, class T>
+std::int64_t sw_linear_striped_columns_q1024(StripedLinearState<std::make_unsigned_t<T>> &s,
+                                             const std::uint64_t *offsets, std::size_t count) {
+    namespace detail = striped_local_detail;
+    using L = LaneOps<Ops, T>;
+    using U = std::make_unsigned_t<T>;
+    using Vec = typename L::Vec;
+    constexpr std::size_t lanes = L::lanes;
+    constexpr std::size_t S = 1024 / lanes;
+    U *h_load = s.h_load.data(), *h_store = s.h_store.data();
+    const U *profile = s.profile.data();
+    const T gap = static_cast<T>(s.gap);
+    const Vec zero = L::zero(), vgap = L::broadcast(gap);
+    detail::fill_rows<L>(h_load, S, zero);
+    detail::fill_rows<L>(h_store, S, zero);
+    Vec best = zero;
+    // Penalties of crossing whole lanes: step[t] = gap x S x 2^t.
+    Vec step[8];
+    for (int t = 0; (1 << t) < static_cast<int>(lanes); ++t)
+        step[t] = L::broadcast(static_cast<T>(static_cast<std::int64_t>(gap) * S * (1 << t)));
+    for (std::size_t j = 0; j < count; ++j) {
+        const U *row = profile + offsets[j];
+        Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
+        const Vec F = detail::main_pass<L, false>(h_load, h_store, row, 0, S, diag, zero, vgap,
+                                                  best, nullptr);
+        // v[k] = the best vertical gap that enters segment 0 of lane k by running through
+        // whole lanes below it: max(0, F[i] + gap x S x (k - 1 - i)) over lanes i < k.
+        const Vec v0 = L::max(L::shift_up(F), zero);
+        Vec v = detail::scan_lanes<L>(v0, step);
+        if (L::any_gt(v, zero)) {
+            for (std::size_t i = 0; i < S; ++i) {
+                const Vec H = L::load(h_store + i * lanes);
+                const bool raised = L::any_gt(v, H);
+                const Vec R = L::max(H, v);
+                L::store(h_store + i * lanes, R);
+                best = L::max(best, R);
+                v = L::add(v, vgap);
+                if (!raised)
+                    break;
+            }
+        }
+        std::swap(h_load, h_store);
+    }
+    const T top = L::hmax(best);
+    return top < 0 ? 0 : top;
+}
+
+// The score of a state's query against the target its offsets describe: the stored
+// closed-form score when it applies, 0 for an empty side, else the striped columns.
+// `unrolled_1024` enables the 1024-position form (the AVX2 build).
+template <class Ops, class T, bool unrolled_1024>
+std::int64_t sw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>> &s,
+                                      const std::uint64_t *offsets, std::size_t count) {
+    if (s.cached)
+        return s.cached_score;
+    if (s.segments == 0 || count == 0)
+        return 0;
+    const T gap = static_cast<T>(s.gap);
+    if (gap > 0)
+        return sw_linear_striped_columns_positive_gap<Ops, T>(s, offsets, count);
+    if constexpr (unrolled_1024 && sizeof(T) <= 4) {
+        constexpr std::size_t lanes = LaneOps<Ops, T>::lanes;
+        if (s.query_length == 1024 && s.segments == 1024 / lanes)
+            return sw_linear_striped_columns_q1024<Ops, T>(s, offsets, count);
+    }
+    return sw_linear_striped_columns<Ops, T>(s, offsets, count);
+}
+
+template <class Ops, class T, bool unrolled_1024>
+std::int64_t sw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>> &s) {
+    return sw_linear_striped_kernel<Ops, T, unrolled_1024>(s, s.target_row_offsets.data(),
+                                                           s.target_row_offsets.size());
+}
+
+// One local score per target, in target order, into out[0 .. targets). Each target's length
+// and local shortcut are loaded into the embedded state; its row offsets are read in place.
+template <class Ops, class T, bool unrolled_1024>
+void sw_linear_striped_batch(StripedLinearBatchState<std::make_unsigned_t<T>> &b,
+                             std::int64_t *out) {
+    auto &s = b.state;
+    for (std::size_t i = 0; i < b.target_lengths.size(); ++i) {
+        s.target_length = b.target_lengths[i];
+        s.cached_score = b.shortcuts[i].score;
+        s.cached = b.shortcuts[i].known;
+        const bool has_offsets = i < b.per_target_offsets.size();
+        const RowOffsets *offsets = has_offsets ? &b.per_target_offsets[i] : nullptr;
+        out[i] = sw_linear_striped_kernel<Ops, T, unrolled_1024>(
+            s, offsets ? offsets->data() : nullptr, offsets ? offsets->size() : 0);
+    }
+}
+
+// Local score of one pair: the state of the pair's width (automatic layout, window 64,
+// variant 0, no preference for position rows), the kernel, then the state is freed.
+template <class Ops, bool avx2_family>
+std::int64_t sw_linear_farrar_score_by_width(const FarrarPair &pair, std::int64_t match,
+                                             std::int64_t mismatch, std::int64_t gap) {
+    return with_lane_type(pair.width, "unsupported Farrar score width", [&]<class T>() {
+        using U = std::make_unsigned_t<T>;
+        const ScoreShortcut shortcut = farrar_sw_score_shortcut(
+            pair.query_channels.data(), pair.query_channels.size(), pair.target_channels.data(),
+            pair.target_channels.size(), match, mismatch, gap);
+        StripedLinearState<U> s = build_linear_state<U, avx2_family>(
+            pair, match, mismatch, gap, layout_automatic, 64, 0, false, shortcut);
+        return sw_linear_striped_kernel<Ops, T, avx2_family>(s);
+    });
+}
+
+// Local scores of a batch, one per target in target order, into out[0 .. targets).
+template <class Ops>
+void sw_linear_farrar_batch_by_width(const FarrarBatch &batch, std::int64_t match,
+                                     std::int64_t mismatch, std::int64_t gap, std::int64_t *out) {
+    with_lane_type(batch.width, "unsupported batch Farrar score width", [&]<class T>() {
+        using U = std::make_unsigned_t<T>;
+        StripedLinearBatchState<U> b =
+            build_linear_batch_state<U>(batch, match, mismatch, gap, layout_automatic, 64, 0);
+        sw_linear_striped_batch<Ops, T, true>(b, out);
+    });
+}
+
+} // namespace tarnwick::TARNWICK_ISA
