@@ -4,6 +4,7 @@
 #include "many_target/cdist_bindings.h"
 #include "many_target/many_target_bindings.h"
 #include "metrics/metric_bindings.h"
+#include "module/score_bindings.h"
 
 namespace nb = nanobind;
 
@@ -15,6 +16,11 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     module.attr("__doc__") = doc;
 
     // Alignment classes and functions come first; then the metrics in this order.
+    if (backend.id != BackendId::Swar) {
+        bind_prepared_farrar_score(module);
+        if (backend.id == BackendId::Avx2)
+            bind_prepared_score_batch(module);
+    }
     bind_levenshtein_pair_functions(module);
     bind_levenshtein_many_target(module);
     bind_damerau_levenshtein_pair_functions(module);
