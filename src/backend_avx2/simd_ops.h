@@ -125,6 +125,22 @@ struct SimdOps {
         return _mm256_alignr_epi8(v, below, 16 - static_cast<int>(sizeof(T)));
     }
 
+    // v moved up by N lanes across both halves; the N low lanes become zero.
+    template <class T, int N> TARNWICK_SIMD_OP Vec shift_up_lanes(Vec v) {
+        constexpr int bytes = N * static_cast<int>(sizeof(T));
+        static_assert(bytes > 0, "shift by at least one lane");
+        // low half zero, high half = v's low half
+        const __m256i below = _mm256_permute2x128_si256(v, v, 0x08);
+        if constexpr (bytes >= 32)
+            return zero();
+        else if constexpr (bytes < 16)
+            return _mm256_alignr_epi8(v, below, 16 - bytes);
+        else if constexpr (bytes == 16)
+            return below;
+        else
+            return _mm256_bslli_epi128(below, bytes - 16);
+    }
+
     template <class T> TARNWICK_SIMD_OP T extract(Vec v, int lane) {
         alignas(32) T lanes_of[32 / sizeof(T)];
         _mm256_store_si256(reinterpret_cast<__m256i *>(lanes_of), v);

@@ -7,6 +7,7 @@ namespace tarnwick {
 
 // Engine tables of a backend, each declared by the subsystem that provides it.
 struct ManyTargetKernels;
+struct AffineScoreEngines;
 
 enum class BackendId { Avx2, Avx10_256, Swar };
 
@@ -15,6 +16,8 @@ struct Backend {
     bool available;  // the guard's verdict, fixed when the module loads
     // Four-targets-per-vector metric kernels of the backend's instruction set; null for _swar.
     const ManyTargetKernels *many_target = nullptr;
+    // Striped affine score engines (src/score/affine_score_engines.h); null for _swar.
+    const AffineScoreEngines *affine_score = nullptr;
 };
 
 // Whether this processor runs the backend; `accept_avx512` relaxes the AVX10.1/256

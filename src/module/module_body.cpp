@@ -2,6 +2,7 @@
 #include "module/module_body.h"
 
 #include "many_target/cdist_bindings.h"
+#include "module/affine_score_bindings.h"
 #include "many_target/many_target_bindings.h"
 #include "metrics/metric_bindings.h"
 
@@ -15,6 +16,13 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     module.attr("__doc__") = doc;
 
     // Alignment classes and functions come first; then the metrics in this order.
+    // (smith_waterman_score .. _smith_waterman_farrar_score_prepared)
+    if (backend.id != BackendId::Swar)
+        bind_prepared_affine_score(module);
+    // (_PreparedScoreBatch .. _needleman_wunsch_scores_prepared)
+    if (backend.id == BackendId::Avx2)
+        bind_prepared_affine_score_batch(module);
+    // (needleman_wunsch_score .. needleman_wunsch_trade_cigar)
     bind_levenshtein_pair_functions(module);
     bind_levenshtein_many_target(module);
     bind_damerau_levenshtein_pair_functions(module);
