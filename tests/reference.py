@@ -308,3 +308,28 @@ def smith_waterman(query, target, match=2, mismatch=-1, gap_open=-1, gap_extend=
 
 def needleman_wunsch(query, target, match=2, mismatch=-1, gap_open=-1, gap_extend=None):
     return alignment_score(query, target, match, mismatch, gap_open, gap_extend, local=False)
+
+
+def smith_waterman_striped(query, target, match=2, mismatch=-1, gap_open=-1, gap_extend=None):
+    """The local score of the striped kernels: like smith_waterman, except that a gap run that
+    starts at the first row or column scores 0 for its first symbol (E and F enter at 0). With
+    gap values of 0 or less the two agree."""
+    if gap_extend is None:
+        gap_extend = gap_open
+    a, b = alignment_symbols(query, target)
+    if not a or not b:
+        return 0
+    m, n = len(a), len(b)
+    H = [[0] * (n + 1) for _ in range(m + 1)]
+    E = [[0] * (n + 1) for _ in range(m + 1)]
+    F = [[0] * (n + 1) for _ in range(m + 1)]
+    best = 0
+    for i in range(1, m + 1):
+        for j in range(1, n + 1):
+            e = 0 if j == 1 else max(E[i][j - 1] + gap_extend, H[i][j - 1] + gap_open)
+            f = 0 if i == 1 else max(F[i - 1][j] + gap_extend, H[i - 1][j] + gap_open)
+            s = match if a[i - 1] == b[j - 1] else mismatch
+            h = max(0, H[i - 1][j - 1] + s, e, f)
+            E[i][j], F[i][j], H[i][j] = e, f, h
+            best = max(best, h)
+    return best

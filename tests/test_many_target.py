@@ -360,6 +360,26 @@ SURFACE = [
 ]
 
 
+# The alignment classes and functions bound so far come first.
+PREPARED_AFFINE = [
+    "_PreparedAffineScore", "_prepare_smith_waterman_affine_score",
+    "_smith_waterman_affine_score_prepared", "_prepare_smith_waterman_affine_farrar_score",
+    "_smith_waterman_affine_farrar_score_prepared", "_prepare_needleman_wunsch_affine_score",
+    "_needleman_wunsch_affine_score_prepared",
+]
+PREPARED_AFFINE_BATCH = [
+    "_PreparedAffineScoreBatch", "_prepare_smith_waterman_affine_scores",
+    "_smith_waterman_affine_scores_prepared", "_prepare_smith_waterman_affine_farrar_scores",
+    "_smith_waterman_affine_farrar_scores_prepared", "_prepare_needleman_wunsch_affine_scores",
+    "_needleman_wunsch_affine_scores_prepared",
+]
+ALIGNMENT = {
+    "tarnwick._avx2": PREPARED_AFFINE + PREPARED_AFFINE_BATCH,
+    "tarnwick._avx10_256": PREPARED_AFFINE,
+    "tarnwick._swar": [],
+}
+
+
 @pytest.mark.parametrize("module", ["tarnwick._avx2", "tarnwick._avx10_256", "tarnwick._swar"])
 def test_module_surface_in_binding_order(module):
     # A fresh interpreter, so that the module is the first to bind each class.
@@ -367,4 +387,4 @@ def test_module_surface_in_binding_order(module):
             "print(*[k for k in vars(m) if not k.startswith('__')])")
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                          check=True)
-    assert out.stdout.split() == SURFACE
+    assert out.stdout.split() == ALIGNMENT[module] + SURFACE

@@ -69,13 +69,18 @@ struct SimdOps : backend_avx2::SimdOps {
         else
             return Base::shift_up<T>(v, fill);
     }
-    template <class T, int s> TARNWICK_SIMD_OP Vec shift_up_by(Vec v, Vec fill) {
-        if constexpr (sizeof(T) == 8)
-            return _mm256_alignr_epi64(v, fill, 4 - s);
+    template <class T, int N> TARNWICK_SIMD_OP Vec shift_up_lanes(Vec v, Vec fill) {
+        if constexpr (N * sizeof(T) >= 32)
+            return fill;
+        else if constexpr (sizeof(T) == 8)
+            return _mm256_alignr_epi64(v, fill, 4 - N);
         else if constexpr (sizeof(T) == 4)
-            return _mm256_alignr_epi32(v, fill, 8 - s);
+            return _mm256_alignr_epi32(v, fill, 8 - N);
         else
-            return Base::shift_up_by<T, s>(v, fill);
+            return Base::shift_up_lanes<T, N>(v, fill);
+    }
+    template <class T, int N> TARNWICK_SIMD_OP Vec shift_up_lanes(Vec v) {
+        return shift_up_lanes<T, N>(v, zero());
     }
 };
 

@@ -125,18 +125,25 @@ struct SimdOps {
         return _mm256_alignr_epi8(v, below, 16 - static_cast<int>(sizeof(T)));
     }
 
-    // v moved up by s lanes: lane k takes lane k - s, the s lowest lanes take `fill`'s lanes,
-    // which must all be equal (a broadcast).
-    template <class T, int s> TARNWICK_SIMD_OP Vec shift_up_by(Vec v, Vec fill) {
-        constexpr int bytes = s * static_cast<int>(sizeof(T));
-        static_assert(bytes > 0 && bytes < 32, "shift by 1 to lanes - 1 lanes");
+    // v moved up by N lanes across both halves: lane k takes lane k - N, the N low lanes take
+    // `fill`'s lanes, which must all be equal (a broadcast value); N of at least the lane
+    // count leaves only fill.
+    template <class T, int N> TARNWICK_SIMD_OP Vec shift_up_lanes(Vec v, Vec fill) {
+        constexpr int bytes = N * static_cast<int>(sizeof(T));
+        static_assert(bytes > 0, "shift by at least one lane");
+        // low half = fill's high half, high half = v's low half
         const __m256i below = _mm256_permute2x128_si256(fill, v, 0x21);
-        if constexpr (bytes < 16)
+        if constexpr (bytes >= 32)
+            return fill;
+        else if constexpr (bytes < 16)
             return _mm256_alignr_epi8(v, below, 16 - bytes);
         else if constexpr (bytes == 16)
             return below;
         else
             return _mm256_alignr_epi8(below, fill, 32 - bytes);
+    }
+    template <class T, int N> TARNWICK_SIMD_OP Vec shift_up_lanes(Vec v) {
+        return shift_up_lanes<T, N>(v, zero());
     }
 
     template <class T> TARNWICK_SIMD_OP T extract(Vec v, int lane) {

@@ -8,6 +8,7 @@ namespace tarnwick {
 // Engine tables of a backend, each declared by the subsystem that provides it.
 struct ManyTargetKernels;
 struct ScoreEngines;
+struct AffineScoreEngines;
 
 enum class BackendId { Avx2, Avx10_256, Swar };
 
@@ -18,6 +19,8 @@ struct Backend {
     const ManyTargetKernels *many_target = nullptr;
     // Linear-gap alignment score engines; null for _swar.
     const ScoreEngines *score = nullptr;
+    // Striped affine score engines (src/score/affine_score_engines.h); null for _swar.
+    const AffineScoreEngines *affine_score = nullptr;
 };
 
 // Whether this processor runs the backend; `accept_avx512` relaxes the AVX10.1/256

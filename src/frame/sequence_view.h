@@ -18,6 +18,8 @@ class SequenceView {
     std::size_t size() const { return size_; }
     PyObject *operator[](std::size_t i) const { return items_[i]; }
     PyObject *const *items() const { return items_; }
+    // The frozen tuple itself, for a route that reads the targets again.
+    nanobind::handle tuple() const { return tuple_; }
 
   private:
     nanobind::object tuple_;

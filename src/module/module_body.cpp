@@ -4,6 +4,7 @@
 #include "many_target/cdist_bindings.h"
 #include "many_target/many_target_bindings.h"
 #include "metrics/metric_bindings.h"
+#include "module/affine_score_bindings.h"
 #include "module/score_bindings.h"
 
 namespace nb = nanobind;
@@ -16,11 +17,22 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     module.attr("__doc__") = doc;
 
     // Alignment classes and functions come first; then the metrics in this order.
-    if (backend.id != BackendId::Swar) {
+    // _swar binds its own alignment functions.
+    const bool vector_backend = backend.id != BackendId::Swar;
+    if (vector_backend) {
+        bind_smith_waterman_scores(module);
+        // (smith_waterman_path .. smith_waterman_trade_cigar)
+        bind_farrar_scores(module);
         bind_prepared_farrar_score(module);
-        if (backend.id == BackendId::Avx2)
-            bind_prepared_score_batch(module);
+        bind_prepared_affine_score(module);
     }
+    if (backend.id == BackendId::Avx2) {
+        bind_prepared_score_batch(module);
+        bind_prepared_affine_score_batch(module);
+    }
+    if (vector_backend)
+        bind_needleman_wunsch_scores(module);
+    // (needleman_wunsch_path .. needleman_wunsch_trade_cigar)
     bind_levenshtein_pair_functions(module);
     bind_levenshtein_many_target(module);
     bind_damerau_levenshtein_pair_functions(module);
@@ -36,7 +48,8 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     bind_indel_top_k(module);
     bind_true_damerau_levenshtein_top_k(module);
     bind_jaro_top_k(module);
-    // smith_waterman_top_k
+    if (vector_backend)
+        bind_smith_waterman_top_k(module);
     bind_extract(module);
     // The registry holds the twelve batch scorers bound above, before the all-pairs
     // functions that resolve scorers through it.

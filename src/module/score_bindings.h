@@ -6,6 +6,14 @@
 
 namespace tarnwick {
 
+// smith_waterman_score, smith_waterman_scores.
+void bind_smith_waterman_scores(nanobind::module_ &m);
+// smith_waterman_farrar_score, smith_waterman_farrar_scores.
+void bind_farrar_scores(nanobind::module_ &m);
+// needleman_wunsch_score, needleman_wunsch_scores.
+void bind_needleman_wunsch_scores(nanobind::module_ &m);
+// smith_waterman_top_k.
+void bind_smith_waterman_top_k(nanobind::module_ &m);
 // _PreparedSmithWatermanFarrarScore, _prepare_smith_waterman_farrar_score,
 // _smith_waterman_farrar_score_prepared.
 void bind_prepared_farrar_score(nanobind::module_ &m);

@@ -49,11 +49,13 @@ template <class Ops, class T> struct LaneOps {
     // Lane k takes lane k - 1; lane 0 takes the top lane of `fill`.
     TARNWICK_SIMD_OP Vec shift_up(Vec v, Vec fill) { return Ops::template shift_up<T>(v, fill); }
     TARNWICK_SIMD_OP Vec shift_up(Vec v) { return shift_up(v, zero()); }
-    // Lane k takes lane k - s; the s lowest lanes take `fill` (a broadcast value), or 0.
-    template <int s> TARNWICK_SIMD_OP Vec shift_up_by(Vec v, Vec fill) {
-        return Ops::template shift_up_by<T, s>(v, fill);
+    // Lane k takes lane k - N; the N low lanes take `fill` (a broadcast value), or zero.
+    template <int N> TARNWICK_SIMD_OP Vec shift_up_lanes(Vec v, Vec fill) {
+        return Ops::template shift_up_lanes<T, N>(v, fill);
     }
-    template <int s> TARNWICK_SIMD_OP Vec shift_up_by(Vec v) { return shift_up_by<s>(v, zero()); }
+    template <int N> TARNWICK_SIMD_OP Vec shift_up_lanes(Vec v) {
+        return Ops::template shift_up_lanes<T, N>(v);
+    }
     TARNWICK_SIMD_OP T extract(Vec v, int lane) { return Ops::template extract<T>(v, lane); }
     TARNWICK_SIMD_OP T hmax(Vec v) { return Ops::template hmax<T>(v); }
     // a + b, except that a lane holding the minimum stays the minimum: minus infinity absorbs.

@@ -27,7 +27,7 @@ template <class L, int s = 1>
                                                          typename L::Vec minus_infinity) {
     if constexpr (s < L::lanes) {
         const typename L::Vec y =
-            L::add_absorbing(L::template shift_up_by<s>(x, minus_infinity), *step);
+            L::add_absorbing(L::template shift_up_lanes<s>(x, minus_infinity), *step);
         return scan_lanes<L, 2 * s>(L::max(x, y), step + 1, minus_infinity);
     } else {
         return x;

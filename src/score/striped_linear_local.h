@@ -78,7 +78,7 @@ template <class L, int s = 1>
 [[gnu::always_inline]] inline typename L::Vec scan_lanes(typename L::Vec v,
                                                          const typename L::Vec *step) {
     if constexpr (s < L::lanes) {
-        const typename L::Vec w = L::add(L::template shift_up_by<s>(v), *step);
+        const typename L::Vec w = L::add(L::template shift_up_lanes<s>(v), *step);
         return scan_lanes<L, 2 * s>(L::max(v, L::max(w, L::zero())), step + 1);
     } else {
         return v;
