@@ -360,12 +360,18 @@ SURFACE = [
 ]
 
 
-# The alignment classes and functions bound so far come first.
+# The alignment classes and functions bound so far come first, in the order of the binding
+# table (the paths and CIGARs will join them).
 PREPARED_AFFINE = [
     "_PreparedAffineScore", "_prepare_smith_waterman_affine_score",
     "_smith_waterman_affine_score_prepared", "_prepare_smith_waterman_affine_farrar_score",
     "_smith_waterman_affine_farrar_score_prepared", "_prepare_needleman_wunsch_affine_score",
     "_needleman_wunsch_affine_score_prepared",
+]
+PREPARED_BATCH = [
+    "_PreparedScoreBatch", "_prepare_smith_waterman_scores", "_smith_waterman_scores_prepared",
+    "_prepare_smith_waterman_farrar_scores", "_smith_waterman_farrar_scores_prepared",
+    "_prepare_needleman_wunsch_scores", "_needleman_wunsch_scores_prepared",
 ]
 PREPARED_AFFINE_BATCH = [
     "_PreparedAffineScoreBatch", "_prepare_smith_waterman_affine_scores",
@@ -373,10 +379,28 @@ PREPARED_AFFINE_BATCH = [
     "_smith_waterman_affine_farrar_scores_prepared", "_prepare_needleman_wunsch_affine_scores",
     "_needleman_wunsch_affine_scores_prepared",
 ]
-ALIGNMENT = {
-    "tarnwick._avx2": PREPARED_AFFINE + PREPARED_AFFINE_BATCH,
-    "tarnwick._avx10_256": PREPARED_AFFINE,
-    "tarnwick._swar": [],
+
+
+def alignment_surface(batch_objects):
+    return (
+        ["smith_waterman_score", "smith_waterman_scores", "smith_waterman_farrar_score",
+         "smith_waterman_farrar_scores", "_PreparedSmithWatermanFarrarScore",
+         "_prepare_smith_waterman_farrar_score", "_smith_waterman_farrar_score_prepared"]
+        + PREPARED_AFFINE
+        + (PREPARED_BATCH + PREPARED_AFFINE_BATCH if batch_objects else [])
+        + ["needleman_wunsch_score", "needleman_wunsch_scores"]
+    )
+
+
+def with_top_k(surface):
+    at = surface.index("extract")
+    return surface[:at] + ["smith_waterman_top_k"] + surface[at:]
+
+
+EXPECTED_SURFACE = {
+    "tarnwick._avx2": alignment_surface(True) + with_top_k(SURFACE),
+    "tarnwick._avx10_256": alignment_surface(False) + with_top_k(SURFACE),
+    "tarnwick._swar": SURFACE,
 }
 
 
@@ -387,4 +411,4 @@ def test_module_surface_in_binding_order(module):
             "print(*[k for k in vars(m) if not k.startswith('__')])")
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                          check=True)
-    assert out.stdout.split() == ALIGNMENT[module] + SURFACE
+    assert out.stdout.split() == EXPECTED_SURFACE[module]
