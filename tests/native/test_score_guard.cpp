@@ -1,0 +1,130 @@
+// Order of checks of the score entries on a processor the backend cannot run: the width, then
+// the gap values, then the guard, then the encoding; top-k reads its targets first; the lists
+// scored target by target guard each target; the linear-only prepare functions guard before
+// their linear-gaps error; evaluation guards after the argument is taken.
+#include <string>
+#include <typeinfo>
+
+#include <nanobind/nanobind.h>
+
+#include "check.h"
+#include "cpu/cpu_features.h"
+#include "frame/backend.h"
+#include "module/prepared_score_entries.h"
+#include "module/score_entries.h"
+#include "score/affine_score_engines.h"
+#include "score/score_engines.h"
+
+namespace nb = nanobind;
+using namespace tarnwick;
+
+namespace {
+
+const char *const avx2_guard = "RuntimeError: x86 AVX2 backend is not available on this machine";
+const char *const avx10_guard =
+    "RuntimeError: x86 AVX10.1 256-bit backend is not available on this machine";
+const char *const bad_targets = "TypeError: targets must be a sequence of target sequences";
+
+template <class F> std::string raised(F &&f) {
+    try {
+        f();
+    } catch (nb::python_error &e) {
+        const char *type = ((PyTypeObject *)e.type().ptr())->tp_name;
+        return std::string(type) + ": " + nb::str(e.value()).c_str();
+    } catch (const std::bad_cast &) {
+        return "std::bad_cast";
+    }
+    return "";
+}
+
+// The module of `id`, its guard passing or failing, restored on exit.
+struct Active {
+    Backend saved = active_backend();
+    Active(BackendId id, bool available) {
+        Backend b{id, available};
+        b.score = id == BackendId::Avx2 ? &avx2_score_engines() : &avx10_256_score_engines();
+        b.affine_score = id == BackendId::Avx2 ? &avx2_affine_score_engines()
+                                               : &avx10_256_affine_score_engines();
+        set_active_backend(b);
+    }
+    ~Active() { set_active_backend(saved); }
+};
+
+bool runs(BackendId id) { return backend_supported(id, cpu_features(), true); }
+
+} // namespace
+
+TEST_CASE("score entries: width, gap values, guard, then encoding") {
+    const nb::object q = nb::bytes("a", 1), s = nb::str("a"), none = nb::none();
+    const nb::object bad = nb::float_(1.5), one = nb::int_(1), minus = nb::int_(-3);
+    const nb::object not_iterable = nb::int_(5);
+    nb::list ts;
+    ts.append(q);
+    const nb::list empty;
+    for (BackendId id : {BackendId::Avx2, BackendId::Avx10_256}) {
+        const bool batches = id == BackendId::Avx2;
+        const std::string guard = id == BackendId::Avx2 ? avx2_guard : avx10_guard;
+        if (!runs(id))
+            continue;
+        // Evaluation guards too; objects made while the backend is available.
+        PreparedScore single = [&] {
+            const Active on(id, true);
+            return prepare_smith_waterman_farrar_score(q, q, 2, -1, -1, none, none, none);
+        }();
+        const Active off(id, false);
+        CHECK(raised([&] { smith_waterman_score(q, s, 2, -1, -1, none, none, bad); }) ==
+              "std::bad_cast");
+        CHECK(raised([&] { smith_waterman_score(q, s, 2, -1, -1, bad, none, none); }) ==
+              "std::bad_cast");
+        CHECK(raised([&] { smith_waterman_score(q, s, 2, -1, -1, none, none, one); }) == guard);
+        CHECK(raised([&] { needleman_wunsch_score(q, s, 2, -1, -1, minus, none, none); }) ==
+              guard);
+        CHECK(raised([&] { smith_waterman_farrar_score(q, s, 2, -1, 1, none, none, none); }) ==
+              guard);
+        // Lists: one guard before the batch, or one per target.
+        CHECK(raised([&] { smith_waterman_scores(q, not_iterable, 2, -1, -1, none, none, bad); }) ==
+              "std::bad_cast");
+        CHECK(raised([&] { smith_waterman_scores(q, not_iterable, 2, -1, -1, none, none, none); }) ==
+              (batches ? guard : std::string(bad_targets)));
+        CHECK(raised([&] { needleman_wunsch_scores(q, not_iterable, 2, -1, 1, none, none, none); }) ==
+              bad_targets);
+        CHECK(raised([&] { smith_waterman_scores(q, empty, 2, -1, 1, none, none, none); }) == "");
+        CHECK(raised([&] { smith_waterman_farrar_scores(q, empty, 2, -1, 1, none, none, none); }) ==
+              "");
+        CHECK(raised([&] { smith_waterman_farrar_scores(q, ts, 2, -1, 1, none, none, none); }) ==
+              guard);
+        CHECK(raised([&] { smith_waterman_farrar_scores(q, empty, 2, -1, -1, none, none, none); }) ==
+              (batches ? guard : std::string()));
+        // Top-k reads its targets before the width.
+        CHECK(raised([&] { smith_waterman_top_k(q, not_iterable, 5, 2, -1, -1, none, none, bad); }) ==
+              bad_targets);
+        CHECK(raised([&] { smith_waterman_top_k(q, ts, 5, 2, -1, -1, none, none, bad); }) ==
+              "std::bad_cast");
+        CHECK(raised([&] { smith_waterman_top_k(q, ts, 5, 2, -1, 1, none, none, none); }) == guard);
+        // The guard before the linear-gaps error, the gap values before the guard.
+        CHECK(raised([&] {
+                  prepare_smith_waterman_farrar_score(q, q, 2, -1, -1, minus, none, none);
+              }) == guard);
+        CHECK(raised([&] {
+                  prepare_smith_waterman_farrar_score(q, q, 2, -1, -1, minus, bad, none);
+              }) == "std::bad_cast");
+        CHECK(raised([&] { prepare_score_batch(q, not_iterable, 2, -1, -1, minus, one, none); }) ==
+              guard);
+        CHECK(raised([&] { smith_waterman_farrar_score_prepared(single); }) == guard);
+    }
+}
+
+TEST_CASE("prepared batches: evaluation guards first") {
+    const nb::object q = nb::bytes("a", 1), none = nb::none();
+    nb::list ts;
+    ts.append(q);
+    if (!runs(BackendId::Avx2))
+        return;
+    PreparedScoreBatch batch = [&] {
+        const Active on(BackendId::Avx2, true);
+        return prepare_score_batch(q, ts, 2, -1, -1, none, none, none);
+    }();
+    const Active off(BackendId::Avx2, false);
+    CHECK(raised([&] { smith_waterman_scores_prepared(batch); }) == avx2_guard);
+    CHECK(raised([&] { needleman_wunsch_scores_prepared(batch); }) == avx2_guard);
+}
