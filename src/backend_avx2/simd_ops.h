@@ -66,6 +66,15 @@ struct SimdOps {
             return _mm256_sub_epi64(a, b);
     }
 
+    // a - b of 8- or 16-bit lanes read as unsigned, held at 0 instead of wrapping.
+    template <class T> TARNWICK_SIMD_OP Vec sub_unsigned_saturate(Vec a, Vec b) {
+        static_assert(sizeof(T) <= 2, "saturating lanes are 8 or 16 bits wide");
+        if constexpr (sizeof(T) == 1)
+            return _mm256_subs_epu8(a, b);
+        else
+            return _mm256_subs_epu16(a, b);
+    }
+
     template <class T> TARNWICK_SIMD_OP Mask gt(Vec a, Vec b) {
         if constexpr (sizeof(T) == 1)
             return _mm256_cmpgt_epi8(a, b);

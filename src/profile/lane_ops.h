@@ -39,6 +39,10 @@ template <class Ops, class T> struct LaneOps {
     TARNWICK_SIMD_OP Vec sub(Vec a, Vec b) { return Ops::template sub<T>(a, b); }
     TARNWICK_SIMD_OP Vec max(Vec a, Vec b) { return Ops::template max<T>(a, b); }
     TARNWICK_SIMD_OP Vec min(Vec a, Vec b) { return Ops::template min<T>(a, b); }
+    // 8- and 16-bit lanes: a - b on unsigned values, held at 0.
+    TARNWICK_SIMD_OP Vec sub_unsigned_saturate(Vec a, Vec b) {
+        return Ops::template sub_unsigned_saturate<T>(a, b);
+    }
     TARNWICK_SIMD_OP Mask gt(Vec a, Vec b) { return Ops::template gt<T>(a, b); }
     TARNWICK_SIMD_OP Mask eq(Vec a, Vec b) { return Ops::template eq<T>(a, b); }
     TARNWICK_SIMD_OP Vec select(Mask m, Vec a, Vec b) { return Ops::template select<T>(m, a, b); }

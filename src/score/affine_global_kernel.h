@@ -66,6 +66,8 @@ std::int64_t nw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
     if (o <= x && x <= 0) {
         // No gap is ever reopened: E and F open from H before F raises it (see the local
         // kernel), F alone runs down the column, and the carry across lanes is a prefix scan.
+        // Lane 0 has no lane below it: its entering carry is the lane minimum once extended.
+        const Vec below_lane0 = L::broadcast(T(L::minimum - x));
         Vec step_penalties[5], low_minimum[5];
         for (int k = 0, shift = 1; shift < lanes; ++k, shift *= 2) {
             step_penalties[k] = L::broadcast(T(std::int64_t(x) * std::int64_t(S) * shift));
@@ -99,7 +101,15 @@ std::int64_t nw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
                 diag = L::load(h_prev + i * lanes);
             }
             // F leaving the bottom of lane k enters the top of lane k + 1, through any lanes
-            // between at extend * segments per lane.
+            // between at extend * segments per lane. When every lane's carry dies at the top
+            // of the next lane, no carry through several lanes can live either.
+            const Vec entering = L::add(L::shift_up(f, below_lane0), vx);
+            if (!L::any_gt(entering, L::add(L::load(h_cur), vo))) {
+                std::swap(h_prev, h_cur);
+                top = top_next;
+                top_next = T(top_next + x);
+                continue;
+            }
             Vec g = L::shift_up(f, minus);
             int k = 0;
             for (int shift = 1; shift < lanes; shift *= 2, ++k) {

@@ -90,6 +90,13 @@ std::int64_t sw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
         // their openings from H before F raises it (a vertical-then-horizontal gap scores what
         // the horizontal-then-vertical one does), and F alone runs down the column.
         Vec step_penalties[5];
+        // Lane 0 has no lane below it: its entering carry is the lane minimum once extended.
+        const Vec below_lane0 = L::broadcast(T(L::minimum - x));
+        Vec open_cost = zero, extend_cost = zero;
+        if constexpr (sizeof(T) <= 2) {
+            open_cost = L::broadcast(T(-o));
+            extend_cost = L::broadcast(T(-x));
+        }
         // A penalty beyond the lane range reaches only spare lanes; it is held at the lane
         // minimum so that the zeros shifted into the low lanes stay below every carry.
         for (int k = 0, s_lanes = 1; s_lanes < lanes; ++k, s_lanes *= 2) {
@@ -101,14 +108,27 @@ std::int64_t sw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
             Vec f = zero;
             Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
             auto column_step = [&](std::size_t i, Vec &best) {
-                Vec ei = L::load(e + i * lanes);
-                Vec hp = L::max(L::max(L::add(diag, L::load(P + i * lanes)), ei), zero);
-                const Vec h = L::max(hp, f);
-                L::store(h_store + i * lanes, h);
-                best = L::max(best, h);
-                hp = L::add(hp, vo);
-                L::store(e + i * lanes, L::max(L::add(ei, vx), hp));
-                f = L::max(L::add(f, vx), hp);
+                const Vec ei = L::load(e + i * lanes);
+                if constexpr (sizeof(T) <= 2) {
+                    // E and F held at 0 or more by unsigned saturation: they score as before
+                    // (H never drops below 0), and H needs no clamp of its own.
+                    const Vec hp = L::max(L::add(diag, L::load(P + i * lanes)), ei);
+                    const Vec h = L::max(hp, f);
+                    L::store(h_store + i * lanes, h);
+                    best = L::max(best, h);
+                    const Vec ho = L::sub_unsigned_saturate(hp, open_cost);
+                    L::store(e + i * lanes,
+                             L::max(L::sub_unsigned_saturate(ei, extend_cost), ho));
+                    f = L::max(L::sub_unsigned_saturate(f, extend_cost), ho);
+                } else {
+                    Vec hp = L::max(L::max(L::add(diag, L::load(P + i * lanes)), ei), zero);
+                    const Vec h = L::max(hp, f);
+                    L::store(h_store + i * lanes, h);
+                    best = L::max(best, h);
+                    hp = L::add(hp, vo);
+                    L::store(e + i * lanes, L::max(L::add(ei, vx), hp));
+                    f = L::max(L::add(f, vx), hp);
+                }
                 diag = L::load(h_load + i * lanes);
             };
             std::size_t i = 0;
@@ -116,7 +136,14 @@ std::int64_t sw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
                 column_step(i, best_before);
             for (; i < S; ++i)
                 column_step(i, best_after);
-            // F leaving the bottom of lane k enters the top of lane k + 1.
+            // F leaving the bottom of lane k enters the top of lane k + 1. When every lane's
+            // carry dies at the top of the next lane (h + open there already beats carry +
+            // extend), no carry through several lanes can live either: nothing to repair.
+            const Vec entering = L::add(L::shift_up(f, below_lane0), vx);
+            if (!L::any_gt(entering, L::add(L::load(h_store), vo))) {
+                std::swap(h_load, h_store);
+                continue;
+            }
             Vec c = local_lane_carry<L>(f, step_penalties);
             if (L::any_gt(c, zero)) {
                 for (i = 0; i < S; ++i) {
