@@ -61,6 +61,7 @@ template <class T, bool Padded> std::int64_t nw_affine_run(SwarAffineState<T> &s
     swar_nw_affine_boundary_init(state);
     const SwarWord open = swar_broadcast<T>(o);
     const SwarWord extend = swar_broadcast<T>(x);
+    const SwarWord reopen_or_extend = swar_broadcast<T>(o > x ? o : x);
     const SwarWord minus_infinity = L::high;
     const bool carry_regime = o <= x && x <= 0;
     const std::int64_t lane_extend = static_cast<T>(static_cast<std::int64_t>(s) * x);
@@ -68,16 +69,27 @@ template <class T, bool Padded> std::int64_t nw_affine_run(SwarAffineState<T> &s
     T *h_cur = state.h_store.data();
     T *e = state.e.data();
     SwarWord f = 0;
-    const auto correct = [&](std::size_t i) {
-        const SwarWord h = swar_load(h_cur, i);
-        SwarWord corrected = h;
-        if (swar_any_greater<T>(f, h)) {
-            corrected = swar_max<T>(h, f);
-            swar_store(h_cur, i, corrected);
-            swar_store(e, i,
-                       swar_max<T>(swar_load(e, i), nw_add<T, Padded>(corrected, open)));
+    // One correction pass over the segments; false once F <= H and the next F is H + o in
+    // every lane, so that the rest of the column equals what the sweep computed.
+    const auto correct = [&]() {
+        for (std::size_t i = 0; i < s; ++i) {
+            const SwarWord h = swar_load(h_cur, i);
+            const SwarWord keep = swar_greater_equal_top<T>(h, f);
+            SwarWord corrected = h;
+            if (keep != L::high) {
+                corrected = swar_select_top<T>(keep, h, f);
+                swar_store(h_cur, i, corrected);
+                swar_store(e, i,
+                           swar_max<T>(swar_load(e, i), nw_add<T, Padded>(corrected, open)));
+            }
+            const SwarWord h_open = nw_add<T, Padded>(corrected, open);
+            const SwarWord f_on = swar_add_absorbing<T>(f, extend);
+            const SwarWord reopen = swar_greater_equal_top<T>(h_open, f_on);
+            f = swar_select_top<T>(reopen, h_open, f_on);
+            if ((keep & reopen) == L::high)
+                return false;
         }
-        f = swar_max<T>(nw_add<T, Padded>(corrected, open), swar_add_absorbing<T>(f, extend));
+        return true;
     };
     for (std::size_t j = 0; j < m; ++j) {
         const T *profile = state.profile.data() + state.target_row_offsets[j];
@@ -85,14 +97,18 @@ template <class T, bool Padded> std::int64_t nw_affine_run(SwarAffineState<T> &s
         SwarWord diag = swar_shift_lanes<T>(swar_load(h_prev, s - 1), top);
         // F(1, j + 1) = H(0, j + 1) + o enters lane 0; the other lanes wait for the correction.
         f = swar_set_lane<T>(minus_infinity, 0, 2 * o + static_cast<std::int64_t>(j) * x);
+        // With V = max(D + P, E) and H = max(V, F), the next F = max(H + o, F + x) is
+        // max(V + o, F + max(o, x)): the chain from F to F is one addition and one maximum.
         for (std::size_t i = 0; i < s; ++i) {
             const SwarWord e_in = swar_load(e, i);
-            SwarWord h = swar_max<T>(nw_add<T, Padded>(diag, swar_load(profile, i)), e_in);
-            h = swar_max<T>(h, f);
+            const SwarWord v =
+                swar_max<T>(nw_add<T, Padded>(diag, swar_load(profile, i)), e_in);
+            const SwarWord h = swar_max<T>(v, f);
             swar_store(h_cur, i, h);
-            const SwarWord h_open = nw_add<T, Padded>(h, open);
-            swar_store(e, i, swar_max<T>(h_open, nw_add<T, Padded>(e_in, extend)));
-            f = swar_max<T>(h_open, swar_add_absorbing<T>(f, extend));
+            swar_store(e, i, swar_max<T>(nw_add<T, Padded>(h, open),
+                                         nw_add<T, Padded>(e_in, extend)));
+            f = swar_max<T>(nw_add<T, Padded>(v, open),
+                            swar_add_absorbing<T>(f, reopen_or_extend));
             diag = swar_load(h_prev, i);
         }
         if (carry_regime) {
@@ -111,13 +127,12 @@ template <class T, bool Padded> std::int64_t nw_affine_run(SwarAffineState<T> &s
                 start = swar_set_lane<T>(start, k, carry);
             }
             f = start;
-            for (std::size_t i = 0; i < s; ++i)
-                correct(i);
+            correct();
         } else {
             for (unsigned pass = 0; pass < L::lanes; ++pass) {
                 f = swar_shift_lanes<T>(f, L::lane_minimum);
-                for (std::size_t i = 0; i < s; ++i)
-                    correct(i);
+                if (!correct())
+                    break;
             }
         }
         std::swap(h_prev, h_cur);

@@ -49,14 +49,25 @@ template <class T> inline SwarWord swar_zero_lanes(SwarWord a) {
     return ~(((a & L::low) + L::low) | a) & L::high;
 }
 
-// Top bit of every lane where a_k >= b_k as signed values: both are biased to unsigned, then
-// (a | HIGH) - (b & LOW) leaves in each lane's top bit whether the low bits of a reach b's.
+// Top bit of every lane where a_k >= b_k as signed values. d = (a | HIGH) - (b & LOW) leaves
+// in each lane's top bit t whether a's low bits reach b's (no borrow leaves a lane); where the
+// signs differ the answer is b's sign instead: t ^ ((a ^ b) & (t ^ b)).
 template <class T> inline SwarWord swar_greater_equal_top(SwarWord a, SwarWord b) {
     using L = SwarLanes<T>;
-    const SwarWord ua = a ^ L::high;
-    const SwarWord ub = b ^ L::high;
-    const SwarWord low_ge = (ua | L::high) - (ub & L::low);
-    return ((ua & ~ub) | (~(ua ^ ub) & low_ge)) & L::high;
+    const SwarWord d = (a | L::high) - (b & L::low);
+    return (d ^ ((a ^ b) & (d ^ b))) & L::high;
+}
+
+// The same for lanes known to hold values of 0 or more: one subtraction decides. A lane of b
+// with its top bit set borrows from the lane above only, so lower lanes stay exact.
+template <class T> inline SwarWord swar_greater_equal_top_nonnegative(SwarWord a, SwarWord b) {
+    using L = SwarLanes<T>;
+    return ((a | L::high) - b) & L::high;
+}
+
+// Per lane a where `take_a_top` has the lane's top bit set, else b.
+template <class T> inline SwarWord swar_select_top(SwarWord take_a_top, SwarWord a, SwarWord b) {
+    return b ^ ((a ^ b) & swar_expand_top<T>(take_a_top));
 }
 
 // Lanes of `a` that hold the lane minimum stay there; the others get the wrapping sum.
@@ -67,8 +78,7 @@ template <class T> inline SwarWord swar_add_absorbing(SwarWord a, SwarWord b) {
 }
 
 template <class T> inline SwarWord swar_max(SwarWord a, SwarWord b) {
-    const SwarWord take_a = swar_expand_top<T>(swar_greater_equal_top<T>(a, b));
-    return (a & take_a) | (b & ~take_a);
+    return swar_select_top<T>(swar_greater_equal_top<T>(a, b), a, b);
 }
 
 // max(a, 0) per lane: negative lanes become 0.

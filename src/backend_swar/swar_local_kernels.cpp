@@ -21,6 +21,27 @@ inline void for_each_segment(std::size_t segments, const SwarRealLanes<T> &real,
         step(i, best_tail);
 }
 
+// The same for a correction pass, whose `step` returns false once every later F of the column
+// is dominated by values already counted; then the whole correction of the column is done.
+template <class T, class Step>
+inline bool correct_segments(std::size_t segments, const SwarRealLanes<T> &real,
+                             SwarWord &best_head, SwarWord &best_tail, Step &&step) {
+    std::size_t i = 0;
+    for (; i < real.split; ++i)
+        if (!step(i, best_head))
+            return false;
+    for (; i < segments; ++i)
+        if (!step(i, best_tail))
+            return false;
+    return true;
+}
+
+// best = max(best, h) in the lanes where h >= 0, which holds in every real lane of a local
+// kernel; other lanes are filler, masked off at the end.
+template <class T> inline SwarWord best_of(SwarWord best, SwarWord h) {
+    return swar_select_top<T>(swar_greater_equal_top_nonnegative<T>(best, h), best, h);
+}
+
 template <class T>
 std::int64_t real_lanes_max(const SwarRealLanes<T> &real, SwarWord best_head,
                             SwarWord best_tail) {
@@ -58,29 +79,33 @@ template <class T> std::int64_t swar_sw_linear_striped_kernel(SwarLinearState<T>
         SwarWord f = 0;
         // H >= E and H >= F, so both continue from H + gap alone.
         for_each_segment(s, real, best_head, best_tail, [&](std::size_t i, SwarWord &best) {
-            SwarWord h = swar_add<T>(diag, swar_load(profile, i));
-            h = swar_max<T>(h, swar_load(e, i));
-            h = swar_max_zero<T>(swar_max<T>(h, f));
+            const SwarWord v = swar_max_zero<T>(
+                swar_max<T>(swar_add<T>(diag, swar_load(profile, i)), swar_load(e, i)));
+            const SwarWord h = swar_max<T>(v, f);
             swar_store(h_cur, i, h);
-            best = swar_max<T>(best, h);
+            best = best_of<T>(best, h);
             f = swar_add<T>(h, gap);
             swar_store(e, i, f);
             diag = swar_load(h_prev, i);
         });
-        // v = [0, F_0 .. F_(lanes-2)]: lane k takes the F leaving lane k - 1.
+        // v = [0, F_0 .. F_(lanes-2)]: lane k takes the F leaving lane k - 1. Where F <= H in
+        // every lane, F + gap <= H + gap, which the next segment already has: the column is done.
         f = swar_shift_lanes<T>(f, 0);
         for (unsigned pass = 1;; ++pass) {
-            bool raised = false;
-            for_each_segment(s, real, best_head, best_tail, [&](std::size_t i, SwarWord &best) {
+            const bool open = correct_segments(s, real, best_head, best_tail,
+                                               [&](std::size_t i, SwarWord &best) {
                 const SwarWord h = swar_load(h_cur, i);
-                raised |= swar_any_greater<T>(f, h);
-                const SwarWord corrected = swar_max<T>(h, f);
+                const SwarWord keep = swar_greater_equal_top<T>(h, f);
+                if (keep == SwarLanes<T>::high)
+                    return false;
+                const SwarWord corrected = swar_select_top<T>(keep, h, f);
                 swar_store(h_cur, i, corrected);
                 if (positive_gap)
-                    best = swar_max<T>(best, corrected);
+                    best = best_of<T>(best, corrected);
                 f = swar_add<T>(f, gap);
+                return true;
             });
-            if ((!positive_gap && !raised) || pass == lanes)
+            if (!open || pass == lanes)
                 break;
             f = swar_shift_lanes<T>(f, 0);
         }
@@ -102,6 +127,7 @@ std::int64_t swar_sw_affine_striped_kernel(SwarAffineState<T> &state,
     const T x = state.gap_extend;
     const SwarWord open = swar_broadcast<T>(o);
     const SwarWord extend = swar_broadcast<T>(x);
+    const SwarWord reopen_or_extend = swar_broadcast<T>(std::max(o, x));
     enum class Regime { Carry, BoundedRepeat, FullRepeat };
     const Regime regime = (o > 0 || x > 0) ? Regime::FullRepeat
                           : x >= o         ? Regime::Carry
@@ -114,30 +140,39 @@ std::int64_t swar_sw_affine_striped_kernel(SwarAffineState<T> &state,
     SwarWord best_head = 0, best_tail = 0;
     SwarWord f = 0;
     // One correction pass: F raises H where it is larger, the raised H reopens E and F.
+    // One correction pass: F raises H where it is larger, the raised H reopens E; the next F is
+    // max(H' + o, F + x) = max(H + o, F + max(o, x)). Once F <= H and that F is H + o in every
+    // lane, the rest of the column equals what the sweep computed: the correction is done.
     const auto correct = [&](std::size_t i, SwarWord &best) {
         const SwarWord h = swar_load(h_cur, i);
-        SwarWord corrected = h;
-        if (swar_any_greater<T>(f, h)) {
-            corrected = swar_max<T>(h, f);
+        const SwarWord keep = swar_greater_equal_top<T>(h, f);
+        if (keep != L::high) {
+            const SwarWord corrected = swar_select_top<T>(keep, h, f);
             swar_store(h_cur, i, corrected);
-            best = swar_max<T>(best, corrected);
+            best = best_of<T>(best, corrected);
             swar_store(e, i, swar_max<T>(swar_load(e, i), swar_add<T>(corrected, open)));
         }
-        f = swar_max<T>(swar_add<T>(corrected, open), swar_add<T>(f, extend));
+        const SwarWord h_open = swar_add<T>(h, open);
+        const SwarWord f_on = swar_add<T>(f, reopen_or_extend);
+        const SwarWord reopen = swar_greater_equal_top<T>(h_open, f_on);
+        f = swar_select_top<T>(reopen, h_open, f_on);
+        return (keep & reopen) != L::high;
     };
     for (std::size_t j = 0; j < count; ++j) {
         const T *profile = state.profile.data() + row_offsets[j];
         SwarWord diag = swar_shift_lanes<T>(swar_load(h_prev, s - 1), 0);
         f = 0;
+        // With V = max(D + P, E, 0) and H = max(V, F), the next F = max(H + o, F + x) is
+        // max(V + o, F + max(o, x)): the chain from F to F is one addition and one maximum.
         for_each_segment(s, real, best_head, best_tail, [&](std::size_t i, SwarWord &best) {
             const SwarWord e_in = swar_load(e, i);
-            SwarWord h = swar_max<T>(swar_add<T>(diag, swar_load(profile, i)), e_in);
-            h = swar_max_zero<T>(swar_max<T>(h, f));
+            const SwarWord v =
+                swar_max_zero<T>(swar_max<T>(swar_add<T>(diag, swar_load(profile, i)), e_in));
+            const SwarWord h = swar_max<T>(v, f);
             swar_store(h_cur, i, h);
-            const SwarWord h_open = swar_add<T>(h, open);
-            swar_store(e, i, swar_max<T>(h_open, swar_add<T>(e_in, extend)));
-            best = swar_max<T>(best, h);
-            f = swar_max<T>(h_open, swar_add<T>(f, extend));
+            swar_store(e, i, swar_max<T>(swar_add<T>(h, open), swar_add<T>(e_in, extend)));
+            best = best_of<T>(best, h);
+            f = swar_max<T>(swar_add<T>(v, open), swar_add<T>(f, reopen_or_extend));
             diag = swar_load(h_prev, i);
         });
         if (regime == Regime::Carry) {
@@ -152,13 +187,13 @@ std::int64_t swar_sw_affine_striped_kernel(SwarAffineState<T> &state,
             }
             if (swar_any_positive<T>(start)) {
                 f = start;
-                for_each_segment(s, real, best_head, best_tail, correct);
+                correct_segments(s, real, best_head, best_tail, correct);
             }
         } else {
             for (unsigned pass = 0; pass < L::lanes; ++pass) {
                 f = swar_shift_lanes<T>(f, 0);
-                for_each_segment(s, real, best_head, best_tail, correct);
-                if (regime == Regime::BoundedRepeat && !swar_any_positive<T>(f))
+                if (!correct_segments(s, real, best_head, best_tail, correct) ||
+                    (regime == Regime::BoundedRepeat && !swar_any_positive<T>(f)))
                     break;
             }
         }

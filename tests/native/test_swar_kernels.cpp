@@ -173,6 +173,15 @@ template <class T> void check_lane_operations_against_scalar(std::mt19937_64 &rn
             any_positive |= x > 0;
             hmax = std::max(hmax, x);
         }
+        const SwarWord ge = swar_greater_equal_top<T>(a, b);
+        const SwarWord ge_nonnegative =
+            swar_greater_equal_top_nonnegative<T>(a & L::low, b & L::low);
+        for (unsigned k = 0; k < L::lanes; ++k) {
+            const unsigned top = (k + 1) * L::bits - 1;
+            bad += ((ge >> top) & 1) != (lane<T>(a, k) >= lane<T>(b, k));
+            bad += ((ge_nonnegative >> top) & 1) !=
+                   (lane<T>(a & L::low, k) >= lane<T>(b & L::low, k));
+        }
         bad += swar_any_greater<T>(a, b) != any_greater;
         bad += swar_any_positive<T>(a) != any_positive;
         bad += swar_horizontal_max<T>(a) != hmax;
