@@ -498,8 +498,10 @@ def cycle(queries, targets, consumed):
     assert gc.is_tracked(it)
 
 
-start = threads()
 many, few = [b"abcdef"] * 200, [b"abcdeg", "abcdxy"]
+# A first run without a cycle lets a runtime start its helper threads (a sanitizer does).
+list(m.cdist_above_threshold(few, few, scorer=1, threshold=0.0, cpu_count=2))
+start = threads()
 for _ in range(10):
     cycle(many, many, 1)          # 39800 hits: the workers block on the full queue
     cycle(many, few, 0)
