@@ -16,12 +16,14 @@ namespace {
 template <class T, bool Local>
 AlignmentPath affine_path(const std::uint8_t *query, std::size_t m, const std::uint8_t *target,
                           std::size_t n, affine_fill::Scores<T> scores) {
-    direction_matrix_cells(m, n); // refuses an unrepresentable matrix before any allocation
     std::string operations;
-    operations.reserve(m + n);
-    const affine_fill::Alignment found =
-        *affine_fill::align<T, Local>(query, m, target, n, scores, affine_fill::Band{},
-                                      std::nullopt, [&](char op) { operations.push_back(op); });
+    // Reserved once the walk starts, after the matrix and its rows.
+    const affine_fill::Alignment found = *affine_fill::align<T, Local>(
+        query, m, target, n, scores, affine_fill::Band{}, std::nullopt, [&](char op) {
+            if (operations.empty())
+                operations.reserve(m + n);
+            operations.push_back(op);
+        });
     std::reverse(operations.begin(), operations.end());
     return alignment_path_from_operations(found.score, found.query_start, found.query_end,
                                           found.target_start, found.target_end,
