@@ -168,6 +168,18 @@ FillResult fill(const std::uint8_t *query, std::uint64_t m, const std::uint8_t *
     return result;
 }
 
+enum class WalkState { match, vertical, horizontal };
+
+// One step inside a gap: its letter, one cell back, and the gap goes on while the cell just
+// left extends it and the next cell is not on the border.
+template <class Emit>
+void gap_step(char letter, std::uint64_t &index, bool extends, WalkState &state, Emit &emit) {
+    emit(letter);
+    if (index <= 1 || !extends)
+        state = WalkState::match;
+    --index;
+}
+
 // Local walk from the end cell in the match state until a stop byte; `emit` receives the
 // letters from the alignment's end to its start. False when the walk needs a cell outside the
 // band. Leaves (i, j) at the start cell.
@@ -177,12 +189,12 @@ bool walk_local(const std::uint8_t *query, const std::uint8_t *target, std::uint
                 Emit &&emit) {
     using namespace affine_direction;
     const std::uint64_t stride = n + 1;
-    enum { match, in_vertical, in_horizontal } state = match;
+    WalkState state = WalkState::match;
     for (;;) {
         if (!band.contains(i, j))
             return false;
         const std::uint8_t byte = dirs[i * stride + j];
-        if (state == match) {
+        if (state == WalkState::match) {
             const std::uint8_t source = byte & source_mask;
             if (source == stop)
                 return true;
@@ -191,20 +203,16 @@ bool walk_local(const std::uint8_t *query, const std::uint8_t *target, std::uint
                 --i;
                 --j;
             } else {
-                state = source == vertical ? in_vertical : in_horizontal;
+                state = source == vertical ? WalkState::vertical : WalkState::horizontal;
             }
-        } else if (state == in_vertical) {
+        } else if (state == WalkState::vertical) {
             if (i == 0)
                 return false;
-            emit('D');
-            state = i > 1 && (byte & extends_vertical) ? in_vertical : match;
-            --i;
+            gap_step('D', i, byte & extends_vertical, state, emit);
         } else {
             if (j == 0)
                 return false;
-            emit('I');
-            state = j > 1 && (byte & extends_horizontal) ? in_horizontal : match;
-            --j;
+            gap_step('I', j, byte & extends_horizontal, state, emit);
         }
     }
 }
@@ -216,21 +224,18 @@ bool walk_global(const std::uint8_t *query, const std::uint8_t *target, std::uin
                  std::uint64_t n, const std::uint8_t *dirs, Band band, Emit &&emit) {
     using namespace affine_direction;
     const std::uint64_t stride = n + 1;
-    enum { match, in_vertical, in_horizontal } state = match;
+    WalkState state = WalkState::match;
     std::uint64_t i = m, j = n;
     while (i > 0 || j > 0) {
         if (!band.contains(i, j))
             return false;
-        if (state == match) {
-            if (i == 0) {
-                state = in_horizontal;
+        const std::uint8_t byte = dirs[i * stride + j];
+        if (state == WalkState::match) {
+            if (i == 0 || j == 0) {
+                state = i == 0 ? WalkState::horizontal : WalkState::vertical;
                 continue;
             }
-            if (j == 0) {
-                state = in_vertical;
-                continue;
-            }
-            const std::uint8_t source = dirs[i * stride + j] & source_mask;
+            const std::uint8_t source = byte & source_mask;
             if (source == stop)
                 return true;
             if (source == diagonal) {
@@ -238,16 +243,12 @@ bool walk_global(const std::uint8_t *query, const std::uint8_t *target, std::uin
                 --i;
                 --j;
             } else {
-                state = source == vertical ? in_vertical : in_horizontal;
+                state = source == vertical ? WalkState::vertical : WalkState::horizontal;
             }
-        } else if (state == in_vertical) {
-            emit('D');
-            state = i > 1 && (dirs[i * stride + j] & extends_vertical) ? in_vertical : match;
-            --i;
+        } else if (state == WalkState::vertical) {
+            gap_step('D', i, byte & extends_vertical, state, emit);
         } else {
-            emit('I');
-            state = j > 1 && (dirs[i * stride + j] & extends_horizontal) ? in_horizontal : match;
-            --j;
+            gap_step('I', j, byte & extends_horizontal, state, emit);
         }
     }
     return true;
