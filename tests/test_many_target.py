@@ -340,9 +340,25 @@ def test_large_calls_let_other_threads_run(vector_backend):
     assert during > 0.25 * alone, (during, alone, elapsed)
 
 
-# Binding order of everything bound so far: pair and array forms, then the top-k forms,
-# extract and the all-pairs functions.
-SURFACE = [
+# Binding order of everything bound so far: the alignment classes and functions of each
+# module, then the metrics' pair and array forms, the top-k forms, extract and the all-pairs
+# functions.
+CLASSES = ["AlignmentResult", "AlignmentPath", "_PreparedAffineCigar"]
+PREPARED_CIGARS = ["_smith_waterman_affine_cigar_prepared",
+                   "_needleman_wunsch_affine_cigar_prepared"]
+ALIGNMENT_SURFACE = {
+    "tarnwick._avx2": CLASSES + PREPARED_CIGARS,
+    "tarnwick._avx10_256": CLASSES + [
+        "smith_waterman_path", "smith_waterman_path_info", "smith_waterman_cigar",
+        "_smith_waterman_cigar_digest", "_smith_waterman_affine_cigar_prepared",
+        "smith_waterman_trace_cigar", "needleman_wunsch_path", "needleman_wunsch_path_info",
+        "needleman_wunsch_cigar", "_needleman_wunsch_cigar_digest",
+        "_needleman_wunsch_affine_cigar_prepared", "needleman_wunsch_trace_cigar",
+        "needleman_wunsch_trade_cigar",
+    ],
+    "tarnwick._swar": CLASSES,
+}
+METRIC_SURFACE = [
     "levenshtein_score", "levenshtein_normalized_score", "levenshtein_scores",
     "levenshtein_normalized_scores", "damerau_levenshtein_score",
     "damerau_levenshtein_normalized_score", "damerau_levenshtein_scores",
@@ -367,4 +383,4 @@ def test_module_surface_in_binding_order(module):
             "print(*[k for k in vars(m) if not k.startswith('__')])")
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                          check=True)
-    assert out.stdout.split() == SURFACE
+    assert out.stdout.split() == ALIGNMENT_SURFACE[module] + METRIC_SURFACE

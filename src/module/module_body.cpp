@@ -2,6 +2,7 @@
 #include "module/module_body.h"
 
 #include "many_target/cdist_bindings.h"
+#include "module/alignment_bindings.h"
 #include "many_target/many_target_bindings.h"
 #include "metrics/metric_bindings.h"
 
@@ -15,6 +16,18 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     module.attr("__doc__") = doc;
 
     // Alignment classes and functions come first; then the metrics in this order.
+    bind_alignment_classes(module);
+    // smith_waterman_score, smith_waterman_scores
+    bind_local_alignment_paths(module, backend);
+    // _smith_waterman_affine_checkpointed_cigar, _prepare_smith_waterman_affine_cigar
+    bind_local_prepared_cigar(module, backend);
+    bind_local_trace_cigar(module, backend);
+    // smith_waterman_trade_cigar, the Farrar score functions and the prepared score classes
+    // needleman_wunsch_score, needleman_wunsch_scores
+    bind_global_alignment_paths(module, backend);
+    // _needleman_wunsch_affine_checkpointed_cigar, _prepare_needleman_wunsch_affine_cigar
+    bind_global_prepared_cigar(module, backend);
+    bind_global_trace_cigars(module, backend);
     bind_levenshtein_pair_functions(module);
     bind_levenshtein_many_target(module);
     bind_damerau_levenshtein_pair_functions(module);
