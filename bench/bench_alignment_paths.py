@@ -1,13 +1,14 @@
 """Memory and time of the global linear CIGAR on long DNA pairs against parasail's
 nw_trace_striped_16: each measurement runs in a fresh interpreter, which reports the rise of
-its peak resident size over the call and the call's best wall time."""
+its peak resident size over the call and the call's best wall time. The module to measure is
+the first argument (tarnwick._avx2 by default)."""
 
 import json
 import subprocess
 import sys
 import textwrap
 
-MODULE = "tarnwick._avx10_256"
+MODULE = sys.argv[1] if len(sys.argv) > 1 else "tarnwick._avx2"
 
 CHILD = textwrap.dedent("""
     import json, random, resource, sys, time

@@ -397,10 +397,12 @@ def affine_band(m, n):
 
 
 def affine_traceback(query, target, match=2, mismatch=-1, gap_open=-3, gap_extend=-1,
-                     local=True, band=None, known=None):
+                     local=True, band=None, known=None, free_border=False):
     """The affine full-matrix traceback (band None) or the banded attempt: cells with
     |i - j| > band are minus infinity and never read. Returns None when the attempt misses
-    `known` or its walk leaves the band."""
+    `known` or its walk leaves the band. `free_border` (local only) is the border of the
+    striped traceback: the vertical gap entering row 1 and the horizontal gap entering column
+    1 are 0, opened, so a gap from the border scores 0 for its first symbol."""
     a, b = alignment_symbols(query, target)
     m, n = len(a), len(b)
     inside = (lambda i, j: True) if band is None else (lambda i, j: abs(i - j) <= band)
@@ -426,6 +428,10 @@ def affine_traceback(query, target, match=2, mismatch=-1, gap_open=-3, gap_exten
             v = v_ext if v_ext >= v_open else v_open
             w_open, w_ext = H[i][j - 1] + gap_open, w + gap_extend
             w = w_ext if w_ext >= w_open else w_open
+            if free_border and i == 1:
+                v, v_open, v_ext = 0, 0, NEG_INF
+            if free_border and j == 1:
+                w, w_open, w_ext = 0, 0, NEG_INF
             value = H[i - 1][j - 1] + _symbol_score(a[i - 1], b[j - 1], match, mismatch)
             source = 1
             if v > value:

@@ -33,6 +33,14 @@ def paths(request):
     return load_backend(request.param)
 
 
+def striped(module):
+    """Whether the module has the vector traceback engines: its local linear alignments with a
+    gap of 0 or less come from the score-first masked engine (the full-matrix alignment, bit
+    for bit), its affine paths from the striped tracebacks, and its affine path information
+    from the affine CIGAR engine started with the known score."""
+    return module.__name__ == "tarnwick._avx2"
+
+
 def scores_of(match, mismatch, gap_open, gap_extend):
     return dict(match_score=match, mismatch_score=mismatch, gap_open_score=gap_open,
                 gap_extend_score=gap_extend)
@@ -73,9 +81,13 @@ T_BAND = b"0123456789" + b"g" * 45 + b"0123456789" + b"g" * 35
     ("smith_waterman_path_info", (b"ACT", b"ACGGT"), scores_of(5, -4, -3, -1),
      (11, 0, 3, 0, 5, "2=2I1=")),
     ("smith_waterman_path_info", (b"A", b"B"), scores_of(2, -1, -3, -1), (0, 0, 0, 0, 0, "")),
-    # Without a band the full matrix ends at the first maximum: target [0, 10).
-    ("smith_waterman_path_info", (Q_BAND, T_BAND), scores_of(2, -1, -3, -1),
-     (20, 60, 70, 0, 10, "10=")),
+    # The masked engine: the smaller query end wins over the smaller target end; a vertical
+    # gap that ties a horizontal one is recorded as 'D'; spare lanes never decide anything.
+    ("smith_waterman_path_info", (b"AB", b"BA"), {}, (2, 0, 1, 1, 2, "1=")),
+    ("smith_waterman_path_info", (b"ABAB", b"BAAB"), dict(mismatch_score=-3),
+     (5, 0, 4, 1, 4, "1=1D2=")),
+    ("smith_waterman_path_info", (b"A", b"BBBB"), dict(match_score=3, mismatch_score=1),
+     (1, 0, 1, 0, 1, "1X")),
     ("needleman_wunsch_path_info", (b"ab", b"b"), {}, (1, 0, 2, 0, 1, "1D1=")),
     ("needleman_wunsch_path_info", (b"", b"ACGTA"), dict(gap_open_score=-3, gap_extend_score=-1),
      (-7, 0, 0, 0, 5, "5I")),
@@ -131,6 +143,17 @@ def expected_path(query, target, match, mismatch, gap_open, gap_extend, local):
     return affine_traceback(query, target, match, mismatch, gap_open, gap_extend, local)
 
 
+def expected_alignments(module, query, target, match, mismatch, gap_open, gap_extend, local):
+    """The path information and the path a module returns, as reference tuples."""
+    if gap_open == gap_extend or not striped(module):
+        both = expected_path(query, target, match, mismatch, gap_open, gap_extend, local)
+        return both, both
+    info = affine_cigar_alignment(query, target, match, mismatch, gap_open, gap_extend, local)
+    path = affine_traceback(query, target, match, mismatch, gap_open, gap_extend, local,
+                            free_border=local)
+    return info, path
+
+
 def assert_path(path, expected, query, target, match, mismatch, gap_open, gap_extend):
     assert path_tuple(path) == expected
     ops = path.operations
@@ -169,30 +192,53 @@ def test_paths_follow_the_reference(paths, query, target, match, mismatch, gaps,
         alignment_symbols(query, target)
     except TypeError:
         return
-    expected = expected_path(query, target, match, mismatch, gap_open, gap_extend, local)
+    check_alignments(paths, query, target, match, mismatch, gap_open, gap_extend, local)
+
+
+def check_alignments(paths, query, target, match, mismatch, gap_open, gap_extend, local,
+                     widths=None):
+    info_model, path_model = expected_alignments(paths, query, target, match, mismatch,
+                                                 gap_open, gap_extend, local)
     kw = scores_of(match, mismatch, gap_open, gap_extend)
     prefix = "smith_waterman" if local else "needleman_wunsch"
-    for width in admissible_widths(query, target, match, mismatch, gap_open, gap_extend):
+    if widths is None:
+        widths = admissible_widths(query, target, match, mismatch, gap_open, gap_extend)
+    for width in widths:
         info = getattr(paths, prefix + "_path_info")(query, target, width=width, **kw)
-        assert_path(info, expected, query, target, match, mismatch, gap_open, gap_extend)
+        assert_path(info, info_model, query, target, match, mismatch, gap_open, gap_extend)
         result = getattr(paths, prefix + "_path")(query, target, width=width, **kw)
         assert (result.score, result.query_start, result.query_end, result.target_start,
-                result.target_end, result.operations) == expected
+                result.target_end, result.operations) == path_model
         kind = type(query) if type(query) is type(target) and not isinstance(query, list) \
             else tuple
         a, b = (query, target) if kind is not tuple else (list(query), list(target))
-        assert result.aligned_query == render(a, expected[5], expected[1], "I", kind)
-        assert result.aligned_target == render(b, expected[5], expected[3], "D", kind)
+        assert result.aligned_query == render(a, path_model[5], path_model[1], "I", kind)
+        assert result.aligned_target == render(b, path_model[5], path_model[3], "D", kind)
         cigar = getattr(paths, prefix + "_cigar")(query, target, width=width, **kw)
         if gap_open != gap_extend:
             model = affine_cigar_alignment(query, target, match, mismatch, gap_open,
                                            gap_extend, local)
             assert cigar == cigar_text(model[5])
-        else:
+        if gap_open == gap_extend or striped(paths):
             assert cigar == info.cigar
         assert getattr(paths, prefix + "_trace_cigar")(query, target, width=width, **kw) == cigar
         digest = getattr(paths, f"_{prefix}_cigar_digest")(query, target, width=width, **kw)
         assert digest == cigar_digest(cigar)
+
+
+# Queries around the lane counts of every width (4, 8, 16 and 32 lanes): several segments,
+# spare lanes, gaps that cross lanes and reach them only through the repair passes.
+long_sequences = st.integers(0, 130).flatmap(
+    lambda n: st.binary(min_size=n, max_size=n).map(lambda b: bytes(x % 4 + 65 for x in b)))
+
+
+@settings(max_examples=150, deadline=None)
+@given(query=long_sequences, target=st.binary(max_size=40).map(
+           lambda b: bytes(x % 4 + 65 for x in b)),
+       mismatch=st.integers(-3, 0), gaps=st.sampled_from(GAPS), local=st.booleans())
+def test_striped_and_masked_engines_at_lane_boundaries(paths, query, target, mismatch, gaps,
+                                                       local):
+    check_alignments(paths, query, target, 2, mismatch, *gaps, local)
 
 
 dna = st.text("ACGT", min_size=30, max_size=130)
@@ -369,3 +415,90 @@ def test_signatures(paths):
         f"{name}.AlignmentPath")
     assert paths._smith_waterman_affine_cigar_prepared.__doc__ == (
         f"_smith_waterman_affine_cigar_prepared(prepared: {name}._PreparedAffineCigar) -> str")
+
+
+def test_band_example(paths):
+    # The banded attempt of the affine path information reproduces the optimum inside its
+    # band and ends there, at target [55, 65); the path-mode full matrix ends at the first
+    # maximum, target [0, 10).
+    info = paths.smith_waterman_path_info(Q_BAND, T_BAND, **scores_of(2, -1, -3, -1))
+    target = (55, 65) if striped(paths) else (0, 10)
+    assert (info.score, info.query_start, info.query_end, info.cigar) == (20, 60, 70, "10=")
+    assert (info.target_start, info.target_end) == target
+
+
+@pytest.mark.parametrize("function, args, scores, expected", [
+    ("needleman_wunsch_path", (b"ABC", b""), (2, -1, -5, -1), (-7, 0, 3, 0, 0, "DDD")),
+    ("smith_waterman_path", (b"A", b"AA"), (2, -1, -3, -1), (2, 0, 1, 0, 1, "=")),
+    # a vertical gap that a repair pass finds, tied with the horizontal one, is 'D'
+    ("smith_waterman_path", (b"BAAB", b"ABABB"), (2, -3, -1, -2), (5, 0, 4, 1, 4, "=D==")),
+    # a vertical gap across the lane boundaries of every width
+    ("needleman_wunsch_path", (b"AABABBAAABBBBB", b"A"), (1, -2, -3, -2),
+     (-26, 0, 14, 0, 1, "=" + "D" * 13)),
+    ("needleman_wunsch_path", (b"BABABA", b"ABBAAAABA"), (2, -1, -2, 0),
+     (6, 0, 6, 0, 9, "D==IIII===")),
+])
+def test_affine_paths_known_answers(paths, function, args, scores, expected):
+    for width in admissible_widths(*args, *scores):
+        result = getattr(paths, function)(*args, width=width, **scores_of(*scores))
+        assert (result.score, result.query_start, result.query_end, result.target_start,
+                result.target_end, result.operations) == expected
+
+
+def test_positive_gap_from_the_border(paths):
+    # The striped local traceback lets a gap from the border start at no cost (so does the
+    # striped local score); the path information is scored as plain dynamic programming.
+    kw = scores_of(1, -1, -1, 2)
+    result = paths.smith_waterman_path(b"A", b"BB", **kw)
+    info = paths.smith_waterman_path_info(b"A", b"BB", **kw)
+    assert (info.score, info.cigar) == (1, "2I")
+    if striped(paths):
+        assert (result.score, result.query_start, result.target_start, result.target_end,
+                result.operations) == (2, 1, 0, 2, "II")
+    else:
+        assert (result.score, result.operations) == (1, "II")
+
+
+@pytest.mark.parametrize("query, target, gaps", [
+    (b"ACGT", b"TTTTTTACGT", (-3, -1)),
+    (b"GATTACAGATTACA", b"GACTTACATTAC", (-2, -2)),
+    (b"ABC", b"", (-3, -1)),
+    (Q_BAND, T_BAND, (-3, 1)),
+    ([1, 2, 3, 2, 1], (3, 2, 1), (-1, -2)),
+])
+def test_prepared_affine_cigars(paths, query, target, gaps):
+    kw = scores_of(2, -1, *gaps)
+    local = paths._prepare_smith_waterman_affine_cigar(query, target, **kw)
+    glob = paths._prepare_needleman_wunsch_affine_cigar(query, target, **kw)
+    assert type(local) is paths._PreparedAffineCigar
+    sw = paths._smith_waterman_affine_cigar_prepared(local)
+    nw = paths._needleman_wunsch_affine_cigar_prepared(glob)
+    model_sw = affine_cigar_alignment(query, target, 2, -1, *gaps, local=True)
+    model_nw = affine_cigar_alignment(query, target, 2, -1, *gaps, local=False)
+    assert (sw, nw) == (cigar_text(model_sw[5]), cigar_text(model_nw[5]))
+    if gaps[0] != gaps[1]:
+        assert (sw, nw) == (paths.smith_waterman_cigar(query, target, **kw),
+                            paths.needleman_wunsch_cigar(query, target, **kw))
+    # An object of the other kind passes no stored score: its evaluator scores the pair.
+    assert paths._smith_waterman_affine_cigar_prepared(glob) == sw
+    assert paths._needleman_wunsch_affine_cigar_prepared(local) == nw
+    assert paths._smith_waterman_affine_cigar_prepared(local) == sw  # evaluated in place
+
+
+def test_prepared_cigar_of_the_other_kind(paths):
+    glob = paths._prepare_needleman_wunsch_affine_cigar(
+        b"ACGT", b"TTTTTTACGT", gap_open_score=-3, gap_extend_score=-1)
+    assert paths._smith_waterman_affine_cigar_prepared(glob) == "4="
+
+
+def test_preparers_read_generators_once(paths):
+    def gen(items):
+        yield from items
+
+    prepared = paths._prepare_smith_waterman_affine_cigar(gen(b"ACGT"), gen(b"AGT"),
+                                                          gap_open_score=-3, gap_extend_score=-1)
+    assert paths._smith_waterman_affine_cigar_prepared(prepared) == "2="
+    assert paths.smith_waterman_cigar(gen(b"ACGT"), gen(b"AGT"), gap_open_score=-3,
+                                      gap_extend_score=-1) == "2="
+    prepared = paths._prepare_needleman_wunsch_affine_cigar(gen(b"ACGT"), gen(b"AGT"))
+    assert paths._needleman_wunsch_affine_cigar_prepared(prepared) == "1=1D2="

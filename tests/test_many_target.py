@@ -378,19 +378,14 @@ cdist_above_threshold cdist_top_k
 # The prepared batch classes and their functions, _avx2 only.
 BATCH_ONLY = set(BINDING_ORDER[BINDING_ORDER.index("_PreparedScoreBatch"):
                                BINDING_ORDER.index("needleman_wunsch_score")])
-# Not bound yet: the checkpointed and trade CIGARs of the memory-bounded subsystem, the
-# prepare functions of the affine CIGAR objects, and the alignment functions of _swar.
+# Not bound yet: the checkpointed CIGARs and the local trade CIGAR of the memory-bounded
+# subsystem; _swar binds none of its alignment functions yet.
 NOT_YET = {"_smith_waterman_affine_checkpointed_cigar",
-           "_needleman_wunsch_affine_checkpointed_cigar", "smith_waterman_trade_cigar", "_prepare_smith_waterman_affine_cigar",
-           "_prepare_needleman_wunsch_affine_cigar"}
-PATHS = {"smith_waterman_path", "smith_waterman_path_info", "smith_waterman_cigar",
-         "_smith_waterman_cigar_digest", "smith_waterman_trace_cigar", "needleman_wunsch_path",
-         "needleman_wunsch_path_info", "needleman_wunsch_cigar", "_needleman_wunsch_cigar_digest",
-         "needleman_wunsch_trace_cigar", "needleman_wunsch_trade_cigar"}
+           "_needleman_wunsch_affine_checkpointed_cigar", "smith_waterman_trade_cigar"}
 ALIGNMENT = set(BINDING_ORDER[:BINDING_ORDER.index("levenshtein_score")]) | {
     "smith_waterman_top_k"}
 UNBOUND = {
-    "tarnwick._avx2": NOT_YET | PATHS,
+    "tarnwick._avx2": NOT_YET,
     "tarnwick._avx10_256": NOT_YET | BATCH_ONLY,
     "tarnwick._swar": (ALIGNMENT - {"AlignmentResult", "AlignmentPath", "_PreparedAffineCigar"}),
 }

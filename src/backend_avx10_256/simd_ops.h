@@ -46,6 +46,8 @@ struct SimdOps : backend_avx2::SimdOps {
     template <class T> TARNWICK_SIMD_OP bool any_gt(Vec a, Vec b) { return gt<T>(a, b) != 0; }
     TARNWICK_SIMD_OP Mask mask_and(Mask a, Mask b) { return a & b; }
     TARNWICK_SIMD_OP Mask mask_or(Mask a, Mask b) { return a | b; }
+    // Mask registers hold one bit per lane already.
+    template <class T> TARNWICK_SIMD_OP std::uint32_t lane_bits(Mask m) { return m; }
 
     template <class T> TARNWICK_SIMD_OP Vec max(Vec a, Vec b) {
         if constexpr (sizeof(T) == 8)

@@ -3,6 +3,7 @@
 #include "many_target/vector_row_kernels.h"
 #include "score/affine_score_engines.h"
 #include "score/score_engines.h"
+#include "traceback/traceback_engines.h"
 
 NB_MODULE(_avx2, m) {
     using namespace tarnwick;
@@ -10,6 +11,7 @@ NB_MODULE(_avx2, m) {
                     backend_supported(BackendId::Avx2, cpu_features(), false),
                     &avx2_many_target_kernels(), &avx2_score_engines()};
     backend.affine_score = &avx2_affine_score_engines();
+    backend.traceback = &avx2_traceback_engines();
     // The all-pairs rows run on this backend's kernels; the guard keeps them off processors
     // that lack its instruction set.
     set_row_kernels(avx2_row_kernels());

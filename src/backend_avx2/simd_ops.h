@@ -103,6 +103,22 @@ struct SimdOps {
     template <class T> TARNWICK_SIMD_OP bool any_gt(Vec a, Vec b) { return any(gt<T>(a, b)); }
     TARNWICK_SIMD_OP Mask mask_and(Mask a, Mask b) { return _mm256_and_si256(a, b); }
     TARNWICK_SIMD_OP Mask mask_or(Mask a, Mask b) { return _mm256_or_si256(a, b); }
+    // Bitwise operations on whole vectors, whatever the lanes.
+    TARNWICK_SIMD_OP Vec bits_and(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+    TARNWICK_SIMD_OP Vec bits_or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+    // a AND NOT b
+    TARNWICK_SIMD_OP Vec bits_and_not(Vec a, Vec b) { return _mm256_andnot_si256(b, a); }
+    // One bit per lane of T, lane k in bit k.
+    template <class T> TARNWICK_SIMD_OP std::uint32_t lane_bits(Mask m) {
+        if constexpr (sizeof(T) == 1)
+            return static_cast<std::uint32_t>(_mm256_movemask_epi8(m));
+        else if constexpr (sizeof(T) == 2)
+            return _pext_u32(static_cast<std::uint32_t>(_mm256_movemask_epi8(m)), 0xAAAAAAAAu);
+        else if constexpr (sizeof(T) == 4)
+            return static_cast<std::uint32_t>(_mm256_movemask_ps(_mm256_castsi256_ps(m)));
+        else
+            return static_cast<std::uint32_t>(_mm256_movemask_pd(_mm256_castsi256_pd(m)));
+    }
 
     template <class T> TARNWICK_SIMD_OP Vec max(Vec a, Vec b) {
         if constexpr (sizeof(T) == 1)

@@ -9,6 +9,7 @@ namespace tarnwick {
 struct ManyTargetKernels;
 struct ScoreEngines;
 struct AffineScoreEngines;
+struct TracebackEngines;
 
 enum class BackendId { Avx2, Avx10_256, Swar };
 
@@ -21,6 +22,9 @@ struct Backend {
     const ScoreEngines *score = nullptr;
     // Striped affine score engines (src/score/affine_score_engines.h); null for _swar.
     const AffineScoreEngines *affine_score = nullptr;
+    // Score-first masked and striped affine tracebacks (src/traceback/traceback_engines.h);
+    // only _avx2 has them, the others trace on the full-matrix engines.
+    const TracebackEngines *traceback = nullptr;
 };
 
 // Whether this processor runs the backend; `accept_avx512` relaxes the AVX10.1/256

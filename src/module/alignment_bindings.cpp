@@ -51,11 +51,8 @@ std::string ranges(std::int64_t score, std::uint64_t qs, std::uint64_t qe, std::
            ")";
 }
 
-bool binds_full_matrix_paths(const Backend &backend) {
-    return backend.id == BackendId::Avx10_256;
-}
-
-bool binds_prepared_cigars(const Backend &backend) { return backend.id != BackendId::Swar; }
+// _swar binds its own path and CIGAR functions.
+bool binds_paths(const Backend &backend) { return backend.id != BackendId::Swar; }
 
 // The signature text of a pair function: query and target positional, the rest keyword-only.
 std::string pair_signature(const char *name, const std::string &result) {
@@ -123,7 +120,7 @@ void bind_alignment_classes(nb::module_ &m) {
 }
 
 void bind_local_alignment_paths(nb::module_ &m, const Backend &backend) {
-    if (!binds_full_matrix_paths(backend))
+    if (!binds_paths(backend))
         return;
     def_pair(m, "smith_waterman_path", &smith_waterman_path, qualified(m, "AlignmentResult"));
     def_pair(m, "smith_waterman_path_info", &smith_waterman_path_info,
@@ -133,18 +130,21 @@ void bind_local_alignment_paths(nb::module_ &m, const Backend &backend) {
 }
 
 void bind_local_prepared_cigar(nb::module_ &m, const Backend &backend) {
-    if (binds_prepared_cigars(backend))
-        def_prepared(m, "_smith_waterman_affine_cigar_prepared",
-                     &profile_traceback::sw_affine_cigar_prepared);
+    if (!binds_paths(backend))
+        return;
+    def_pair(m, "_prepare_smith_waterman_affine_cigar", &prepare_smith_waterman_affine_cigar,
+             qualified(m, "_PreparedAffineCigar"));
+    def_prepared(m, "_smith_waterman_affine_cigar_prepared",
+                 &profile_traceback::sw_affine_cigar_prepared);
 }
 
 void bind_local_trace_cigar(nb::module_ &m, const Backend &backend) {
-    if (binds_full_matrix_paths(backend))
+    if (binds_paths(backend))
         def_pair(m, "smith_waterman_trace_cigar", &smith_waterman_cigar, "str");
 }
 
 void bind_global_alignment_paths(nb::module_ &m, const Backend &backend) {
-    if (!binds_full_matrix_paths(backend))
+    if (!binds_paths(backend))
         return;
     def_pair(m, "needleman_wunsch_path", &needleman_wunsch_path, qualified(m, "AlignmentResult"));
     def_pair(m, "needleman_wunsch_path_info", &needleman_wunsch_path_info,
@@ -154,13 +154,16 @@ void bind_global_alignment_paths(nb::module_ &m, const Backend &backend) {
 }
 
 void bind_global_prepared_cigar(nb::module_ &m, const Backend &backend) {
-    if (binds_prepared_cigars(backend))
-        def_prepared(m, "_needleman_wunsch_affine_cigar_prepared",
-                     &profile_traceback::nw_affine_cigar_prepared);
+    if (!binds_paths(backend))
+        return;
+    def_pair(m, "_prepare_needleman_wunsch_affine_cigar", &prepare_needleman_wunsch_affine_cigar,
+             qualified(m, "_PreparedAffineCigar"));
+    def_prepared(m, "_needleman_wunsch_affine_cigar_prepared",
+                 &profile_traceback::nw_affine_cigar_prepared);
 }
 
 void bind_global_trace_cigars(nb::module_ &m, const Backend &backend) {
-    if (!binds_full_matrix_paths(backend))
+    if (!binds_paths(backend))
         return;
     def_pair(m, "needleman_wunsch_trace_cigar", &needleman_wunsch_cigar, "str");
     def_pair(m, "needleman_wunsch_trade_cigar", &needleman_wunsch_cigar, "str");

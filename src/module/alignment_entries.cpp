@@ -46,8 +46,8 @@ AlignmentPath smith_waterman_path_info(nb::handle query, nb::handle target, std:
                         if (open == extend)
                             return smith_waterman_linear_path_info(query, target, match,
                                                                    mismatch, open, w);
-                        return sw_affine_traceback_path_by_width(query, target, match,
-                                                                 mismatch, open, extend, w);
+                        return smith_waterman_affine_path_info(query, target, match, mismatch,
+                                                               open, extend, w);
                     });
 }
 
@@ -89,7 +89,7 @@ AlignmentPath needleman_wunsch_path_info(nb::handle query, nb::handle target, st
                         if (open == extend)
                             return needleman_wunsch_linear_path_info(query, target, match,
                                                                      mismatch, open, w);
-                        return nw_affine_traceback_path_by_width(query, target, match,
+                        return needleman_wunsch_affine_path_info(query, target, match,
                                                                  mismatch, open, extend, w);
                     });
 }
@@ -110,6 +110,30 @@ std::uint64_t needleman_wunsch_cigar_digest(nb::handle query, nb::handle target,
                                             nb::handle gap_extend_score, nb::handle width) {
     return cigar_digest(needleman_wunsch_cigar(query, target, match, mismatch, gap,
                                                gap_open_score, gap_extend_score, width));
+}
+
+profile_traceback::PreparedAffineCigar
+prepare_smith_waterman_affine_cigar(nb::handle query, nb::handle target, std::int64_t match,
+                                    std::int64_t mismatch, std::int64_t gap,
+                                    nb::handle gap_open_score, nb::handle gap_extend_score,
+                                    nb::handle width) {
+    return resolved(gap, gap_open_score, gap_extend_score, width, true,
+                    [&](std::int64_t open, std::int64_t extend, std::uint32_t w) {
+                        return prepared_affine_cigar(query, target, match, mismatch, open,
+                                                     extend, w, true);
+                    });
+}
+
+profile_traceback::PreparedAffineCigar
+prepare_needleman_wunsch_affine_cigar(nb::handle query, nb::handle target, std::int64_t match,
+                                      std::int64_t mismatch, std::int64_t gap,
+                                      nb::handle gap_open_score, nb::handle gap_extend_score,
+                                      nb::handle width) {
+    return resolved(gap, gap_open_score, gap_extend_score, width, true,
+                    [&](std::int64_t open, std::int64_t extend, std::uint32_t w) {
+                        return prepared_affine_cigar(query, target, match, mismatch, open,
+                                                     extend, w, false);
+                    });
 }
 
 } // namespace tarnwick

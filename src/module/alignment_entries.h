@@ -7,6 +7,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include "cigar/prepared_affine_cigar.h"
 #include "frame/alignment_path.h"
 #include "frame/alignment_result.h"
 
@@ -27,6 +28,9 @@ TARNWICK_PAIR_ENTRY(AlignmentResult, needleman_wunsch_path)
 TARNWICK_PAIR_ENTRY(AlignmentPath, needleman_wunsch_path_info)
 TARNWICK_PAIR_ENTRY(std::string, needleman_wunsch_cigar)
 TARNWICK_PAIR_ENTRY(std::uint64_t, needleman_wunsch_cigar_digest)
+// The affine CIGAR records of the two preparers (any gap values, equal ones included).
+TARNWICK_PAIR_ENTRY(profile_traceback::PreparedAffineCigar, prepare_smith_waterman_affine_cigar)
+TARNWICK_PAIR_ENTRY(profile_traceback::PreparedAffineCigar, prepare_needleman_wunsch_affine_cigar)
 #undef TARNWICK_PAIR_ENTRY
 
 } // namespace tarnwick

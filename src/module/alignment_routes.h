@@ -1,7 +1,9 @@
 // Routes of the alignment paths and CIGARs: encode the inputs, run the engine of the pair's
-// width, hand back the engine's result. These are the forms of a module whose paths come from
-// the full-matrix engines (the linear local ones for every gap sign, the path-mode affine
-// ones for affine gaps) and whose affine CIGAR engines compute their own score.
+// width, hand back the engine's result. A backend with vector traceback engines (_avx2) takes
+// its local linear alignments with a gap of 0 or less from the score-first masked engine and
+// its affine paths from the striped tracebacks, and scores its affine CIGARs and affine path
+// information first; the others use the full-matrix engines (the path-mode affine ones for
+// affine paths) and let the affine CIGAR engines compute their own score.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include "cigar/prepared_affine_cigar.h"
 #include "frame/alignment_path.h"
 #include "frame/alignment_result.h"
 
@@ -31,11 +34,11 @@ std::string nw_linear_space_cigar_by_width(nanobind::handle query, nanobind::han
                                            std::int64_t match, std::int64_t mismatch,
                                            std::int64_t gap, std::uint32_t width);
 
-AlignmentPath sw_affine_traceback_path_by_width(nanobind::handle query, nanobind::handle target,
-                                                std::int64_t match, std::int64_t mismatch,
-                                                std::int64_t gap_open, std::int64_t gap_extend,
-                                                std::uint32_t width);
-AlignmentPath nw_affine_traceback_path_by_width(nanobind::handle query, nanobind::handle target,
+AlignmentPath smith_waterman_affine_path_info(nanobind::handle query, nanobind::handle target,
+                                              std::int64_t match, std::int64_t mismatch,
+                                              std::int64_t gap_open, std::int64_t gap_extend,
+                                              std::uint32_t width);
+AlignmentPath needleman_wunsch_affine_path_info(nanobind::handle query, nanobind::handle target,
                                                 std::int64_t match, std::int64_t mismatch,
                                                 std::int64_t gap_open, std::int64_t gap_extend,
                                                 std::uint32_t width);
@@ -67,5 +70,12 @@ AlignmentResult needleman_wunsch_alignment(nanobind::handle query, nanobind::han
                                            std::int64_t match, std::int64_t mismatch,
                                            std::int64_t gap_open, std::int64_t gap_extend,
                                            std::uint32_t width);
+
+// The record of an affine CIGAR prepared for a local or a global alignment: the score of that
+// kind first (by the route the score functions use), then the encoded pair.
+profile_traceback::PreparedAffineCigar
+prepared_affine_cigar(nanobind::handle query, nanobind::handle target, std::int64_t match,
+                      std::int64_t mismatch, std::int64_t gap_open, std::int64_t gap_extend,
+                      std::uint32_t width, bool local);
 
 } // namespace tarnwick

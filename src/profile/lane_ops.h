@@ -50,6 +50,11 @@ template <class Ops, class T> struct LaneOps {
     TARNWICK_SIMD_OP bool any_gt(Vec a, Vec b) { return Ops::template any_gt<T>(a, b); }
     TARNWICK_SIMD_OP Mask mask_and(Mask a, Mask b) { return Ops::mask_and(a, b); }
     TARNWICK_SIMD_OP Mask mask_or(Mask a, Mask b) { return Ops::mask_or(a, b); }
+    TARNWICK_SIMD_OP Vec bits_and(Vec a, Vec b) { return Ops::bits_and(a, b); }
+    TARNWICK_SIMD_OP Vec bits_or(Vec a, Vec b) { return Ops::bits_or(a, b); }
+    TARNWICK_SIMD_OP Vec bits_and_not(Vec a, Vec b) { return Ops::bits_and_not(a, b); }
+    // Lane k of the mask in bit k.
+    TARNWICK_SIMD_OP std::uint32_t lane_bits(Mask m) { return Ops::template lane_bits<T>(m); }
     // Lane k takes lane k - 1; lane 0 takes the top lane of `fill`.
     TARNWICK_SIMD_OP Vec shift_up(Vec v, Vec fill) { return Ops::template shift_up<T>(v, fill); }
     TARNWICK_SIMD_OP Vec shift_up(Vec v) { return shift_up(v, zero()); }

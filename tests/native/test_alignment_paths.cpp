@@ -18,6 +18,7 @@
 #include "traceback/affine_path.h"
 #include "traceback/affine_score.h"
 #include "traceback/linear_traceback.h"
+#include "traceback/traceback_engines.h"
 
 namespace nb = nanobind;
 using namespace tarnwick;
@@ -95,6 +96,36 @@ TEST_CASE("matrix sizes are checked before anything is allocated") {
               nw_linear_traceback_path<std::int32_t>(query.data(), std::uint64_t(1) << 40,
                                                      query.data(), 1, 2, -1, -1);
           }) == "bad_alloc");
+}
+
+TEST_CASE("vector engines: checked buffer sizes and the walks of their records") {
+    CHECK(failure_of([] { checked_buffer_size(std::uint64_t(1) << 32, std::uint64_t(1) << 32); })
+          == "bad_alloc");
+    CHECK(checked_buffer_size(3, 5) == 15);
+    // Query "ABC", target "AB", two segments of four lanes: the bits of query position p at
+    // target position j are bit p / 2 of word j * 2 + p % 2.
+    const std::uint8_t query[] = {'A', 'B', 'C'}, target[] = {'A', 'B'};
+    std::uint64_t keep[4] = {1, 0, 0, 0}, gap[4] = {0, 0, 0, 0};
+    keep[1 * 2 + 1] = 1; // query 1 at target 1: diagonal, then query 0 at target 0
+    ScoredCigar out;
+    walk_trace_masks(query, target, keep, gap, 2, 4, 4, 2, 2, out);
+    CHECK(out.cigar == "2=" && out.query_start == 0 && out.target_start == 0 &&
+          out.score == 4 && out.query_end == 2 && out.target_end == 2);
+    // Kept and gap: 'I'; then query 1 against target 0, a mismatch at the border.
+    gap[1 * 2 + 1] = 1;
+    keep[1] = 1;
+    walk_trace_masks(query, target, keep, gap, 2, 4, 1, 2, 2, out);
+    CHECK(out.cigar == "1X1I" && out.query_start == 1 && out.target_start == 0);
+    // A position whose lane lies past the lane count ends the walk at once.
+    walk_trace_masks(query, target, keep, gap, 1, 2, 1, 3, 1, out);
+    CHECK(out.cigar.empty() && out.query_start == 3 && out.target_start == 1);
+    // Striped bytes: one segment of two lanes, global walk of query "AB" against target "A".
+    // Column 1: position 0 diagonal, position 1 vertical gap; column 0 is never read.
+    const std::uint8_t directions[] = {0, 0, 1, 2};
+    AlignmentPath path;
+    walk_striped_directions(query, 2, target, 1, directions, 1, 2, 1, false, 1, 2, path);
+    CHECK(path.operations == "=D" && path.cigar == "1=1D" && path.query_start == 0 &&
+          path.deletions == 1 && path.aligned_length == 2);
 }
 
 TEST_CASE("banded attempts: thresholds and refusals") {
