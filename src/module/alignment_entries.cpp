@@ -24,6 +24,18 @@ auto resolved(std::int64_t gap, nb::handle gap_open_score, nb::handle gap_extend
     return route(gaps.gap_open, gaps.gap_extend, w);
 }
 
+// The record of either preparer, for any gap values (equal ones included).
+profile_traceback::PreparedAffineCigar
+prepare_affine_cigar(nb::handle query, nb::handle target, std::int64_t match,
+                     std::int64_t mismatch, std::int64_t gap, nb::handle gap_open_score,
+                     nb::handle gap_extend_score, nb::handle width, bool local) {
+    return resolved(gap, gap_open_score, gap_extend_score, width, true,
+                    [&](std::int64_t open, std::int64_t extend, std::uint32_t w) {
+                        return prepared_affine_cigar(query, target, match, mismatch, open,
+                                                     extend, w, local);
+                    });
+}
+
 } // namespace
 
 AlignmentResult smith_waterman_path(nb::handle query, nb::handle target, std::int64_t match,
@@ -117,11 +129,8 @@ prepare_smith_waterman_affine_cigar(nb::handle query, nb::handle target, std::in
                                     std::int64_t mismatch, std::int64_t gap,
                                     nb::handle gap_open_score, nb::handle gap_extend_score,
                                     nb::handle width) {
-    return resolved(gap, gap_open_score, gap_extend_score, width, true,
-                    [&](std::int64_t open, std::int64_t extend, std::uint32_t w) {
-                        return prepared_affine_cigar(query, target, match, mismatch, open,
-                                                     extend, w, true);
-                    });
+    return prepare_affine_cigar(query, target, match, mismatch, gap, gap_open_score,
+                                gap_extend_score, width, true);
 }
 
 profile_traceback::PreparedAffineCigar
@@ -129,11 +138,8 @@ prepare_needleman_wunsch_affine_cigar(nb::handle query, nb::handle target, std::
                                       std::int64_t mismatch, std::int64_t gap,
                                       nb::handle gap_open_score, nb::handle gap_extend_score,
                                       nb::handle width) {
-    return resolved(gap, gap_open_score, gap_extend_score, width, true,
-                    [&](std::int64_t open, std::int64_t extend, std::uint32_t w) {
-                        return prepared_affine_cigar(query, target, match, mismatch, open,
-                                                     extend, w, false);
-                    });
+    return prepare_affine_cigar(query, target, match, mismatch, gap, gap_open_score,
+                                gap_extend_score, width, false);
 }
 
 } // namespace tarnwick
