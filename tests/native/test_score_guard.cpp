@@ -1,7 +1,8 @@
 // Order of checks of the score entries on a processor the backend cannot run: the width, then
 // the gap values, then the guard, then the encoding; top-k reads its targets first; the lists
 // scored target by target guard each target; the linear-only prepare functions guard before
-// their linear-gaps error; evaluation guards after the argument is taken.
+// their linear-gaps error; evaluation guards after the argument is taken. The path, CIGAR and
+// preparer entries guard after their arguments too; the prepared CIGARs are never guarded.
 #include <string>
 #include <typeinfo>
 
@@ -10,10 +11,12 @@
 #include "check.h"
 #include "cpu/cpu_features.h"
 #include "frame/backend.h"
+#include "module/alignment_entries.h"
 #include "module/prepared_score_entries.h"
 #include "module/score_entries.h"
 #include "score/affine_score_engines.h"
 #include "score/score_engines.h"
+#include "traceback/traceback_engines.h"
 
 namespace nb = nanobind;
 using namespace tarnwick;
@@ -45,6 +48,7 @@ struct Active {
         b.score = id == BackendId::Avx2 ? &avx2_score_engines() : &avx10_256_score_engines();
         b.affine_score = id == BackendId::Avx2 ? &avx2_affine_score_engines()
                                                : &avx10_256_affine_score_engines();
+        b.traceback = id == BackendId::Avx2 ? &avx2_traceback_engines() : nullptr;
         set_active_backend(b);
     }
     ~Active() { set_active_backend(saved); }
@@ -127,4 +131,35 @@ TEST_CASE("prepared batches: evaluation guards first") {
     const Active off(BackendId::Avx2, false);
     CHECK(raised([&] { smith_waterman_scores_prepared(batch); }) == avx2_guard);
     CHECK(raised([&] { needleman_wunsch_scores_prepared(batch); }) == avx2_guard);
+}
+
+TEST_CASE("path, CIGAR and preparer entries: arguments, then the guard, then the encoding") {
+    const nb::object q = nb::bytes("ACGT", 4), s = nb::str("AGT"), none = nb::none();
+    const nb::object bad = nb::float_(1.5), minus = nb::int_(-3), one = nb::int_(1);
+    for (BackendId id : {BackendId::Avx2, BackendId::Avx10_256}) {
+        const std::string guard = id == BackendId::Avx2 ? avx2_guard : avx10_guard;
+        if (!runs(id))
+            continue;
+        profile_traceback::PreparedAffineCigar prepared = [&] {
+            const Active on(id, true);
+            return prepare_smith_waterman_affine_cigar(q, q, 2, -1, -1, minus, one, none);
+        }();
+        const Active off(id, false);
+        // bytes against str would fail in the encoder: the guard comes first.
+        CHECK(raised([&] { smith_waterman_path(q, s, 2, -1, -1, none, none, bad); }) ==
+              "std::bad_cast");
+        CHECK(raised([&] { smith_waterman_path(q, s, 2, -1, -1, minus, none, none); }) == guard);
+        CHECK(raised([&] { needleman_wunsch_path_info(q, s, 2, -1, -1, minus, one, none); }) ==
+              guard);
+        CHECK(raised([&] { smith_waterman_cigar(q, s, 2, -1, -1, none, none, none); }) == guard);
+        CHECK(raised([&] { needleman_wunsch_cigar_digest(q, s, 2, -1, 1, none, none, none); }) ==
+              guard);
+        CHECK(raised([&] {
+                  prepare_needleman_wunsch_affine_cigar(q, s, 2, -1, -1, minus, bad, none);
+              }) == "std::bad_cast");
+        CHECK(raised([&] {
+                  prepare_needleman_wunsch_affine_cigar(q, s, 2, -1, -1, minus, none, none);
+              }) == guard);
+        CHECK(profile_traceback::sw_affine_cigar_prepared(prepared) == "4=");
+    }
 }
