@@ -292,6 +292,10 @@ def test_long_pairs_score_the_optimum(paths, length, gaps):
         optimum = alignment_score_rows(query, target, 2, -1, *gaps, local=local)
         info = getattr(paths, prefix + "_path_info")(query, target, **kw)
         assert info.score == optimum
+        result = getattr(paths, prefix + "_path")(query, target, **kw)
+        assert result.score == optimum
+        assert rescore(query, target, result.operations, 2, -1, *gaps, result.query_start,
+                       result.target_start) == (optimum, result.query_end, result.target_end)
         for cigar in (info.cigar, getattr(paths, prefix + "_cigar")(query, target, **kw)):
             ops = expand_cigar(cigar)
             start = (info.query_start, info.target_start) if cigar == info.cigar else None
