@@ -19,13 +19,16 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     bind_alignment_classes(module);
     // smith_waterman_score, smith_waterman_scores
     bind_local_alignment_paths(module, backend);
-    // _smith_waterman_affine_checkpointed_cigar, _prepare_smith_waterman_affine_cigar
+    bind_local_checkpointed_cigar(module, backend);
+    // _prepare_smith_waterman_affine_cigar
     bind_local_prepared_cigar(module, backend);
     bind_local_trace_cigar(module, backend);
-    // smith_waterman_trade_cigar, the Farrar score functions and the prepared score classes
+    bind_local_trade_cigar(module, backend);
+    // the Farrar score functions and the prepared score classes
     // needleman_wunsch_score, needleman_wunsch_scores
     bind_global_alignment_paths(module, backend);
-    // _needleman_wunsch_affine_checkpointed_cigar, _prepare_needleman_wunsch_affine_cigar
+    bind_global_checkpointed_cigar(module, backend);
+    // _prepare_needleman_wunsch_affine_cigar
     bind_global_prepared_cigar(module, backend);
     bind_global_trace_cigars(module, backend);
     bind_levenshtein_pair_functions(module);
