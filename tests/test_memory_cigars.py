@@ -46,6 +46,14 @@ def trade(request):
     return runnable(request.param)
 
 
+def alignable(query, target):
+    try:
+        alignment_symbols(query, target)
+    except TypeError:
+        return False
+    return True
+
+
 def checkpointed_cigar(module, local):
     return getattr(module, "_smith_waterman_affine_checkpointed_cigar" if local
                    else "_needleman_wunsch_affine_checkpointed_cigar")
@@ -87,9 +95,7 @@ pairs = st.one_of(st.tuples(short, short), related_pairs)
 def test_checkpointed_cigars_walk_the_whole_matrix(checkpointed, pair, match, mismatch, gaps,
                                                    local):
     query, target = pair
-    try:
-        alignment_symbols(query, target)
-    except TypeError:
+    if not alignable(query, target):
         return
     kw = scores_of(match, mismatch, *gaps)
     function = checkpointed_cigar(checkpointed, local)
@@ -185,9 +191,7 @@ def assert_trade_rules(cigar, query, target, match, mismatch, gap):
        gaps=st.sampled_from(GAPS))
 def test_trade_cigar(trade, pair, match, mismatch, gaps):
     query, target = pair
-    try:
-        alignment_symbols(query, target)
-    except TypeError:
+    if not alignable(query, target):
         return
     kw = scores_of(match, mismatch, *gaps)
     for width in admissible_widths(query, target, match, mismatch, *gaps):

@@ -14,19 +14,9 @@
 #include "traceback/affine_cigar.h"
 
 using namespace tarnwick;
+using native_test::failure_of;
 
 namespace {
-
-template <class F> std::string failure_of(F &&f) {
-    try {
-        f();
-    } catch (const std::bad_alloc &) {
-        return "bad_alloc";
-    } catch (const std::length_error &e) {
-        return std::string("length_error: ") + e.what();
-    }
-    return "";
-}
 
 const std::uint8_t *codes(const std::string &s) {
     return reinterpret_cast<const std::uint8_t *>(s.data());
