@@ -51,12 +51,11 @@ void sweep_rows(const std::uint8_t *query, std::uint64_t first, std::uint64_t la
     }
 }
 
-template <class T> void store_row(AffineCheckpoints<T> &store, std::uint64_t slot,
-                                  const SweepRows<T> &rows, bool current) {
-    const std::vector<T> &h = current ? rows.h_cur : rows.h_prev;
-    const std::vector<T> &v = current ? rows.v_cur : rows.v_prev;
+template <class T>
+void store_row(AffineCheckpoints<T> &store, std::uint64_t slot, const std::vector<T> &h,
+               const std::vector<T> &f) {
     std::copy(h.begin(), h.end(), store.h_slot(slot));
-    std::copy(v.begin(), v.end(), store.f_slot(slot));
+    std::copy(f.begin(), f.end(), store.f_slot(slot));
 }
 
 // Two rows per state; row 0 is the border (local 0, global one gap from the corner) with F at
@@ -67,13 +66,13 @@ BestCell<T> checkpoint_pass(const std::uint8_t *query, std::uint64_t m,
                             AffineCheckpoints<T> &store) {
     SweepRows<T> rows(n);
     affine_fill::first_row<T, Local>(n, s, rows.h_prev.data(), nullptr);
-    store_row(store, 0, rows, false);
+    store_row(store, 0, rows.h_prev, rows.v_prev);
     LocalBest<T> best;
     const std::uint64_t k = store.interval;
     sweep_rows<T, Local>(query, 1, m, target, n, s, rows, nullptr, best,
                          [&](std::uint64_t i, const SweepRows<T> &finished) {
                              if (i % k == 0)
-                                 store_row(store, i / k, finished, true);
+                                 store_row(store, i / k, finished.h_cur, finished.v_cur);
                          });
     if constexpr (Local)
         return {best.score, best.i, best.j};

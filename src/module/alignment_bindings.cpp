@@ -57,10 +57,8 @@ bool binds_full_matrix_paths(const Backend &backend) {
 
 bool binds_prepared_cigars(const Backend &backend) { return backend.id != BackendId::Swar; }
 
-// The checkpointed CIGARs need nothing of an instruction set; the trade CIGAR falls back to
-// the local CIGAR dispatch, so it is bound wherever that is.
+// The checkpointed CIGARs need nothing of an instruction set.
 bool binds_checkpointed_cigars(const Backend &backend) { return backend.id != BackendId::Swar; }
-bool binds_local_cigar_dispatch(const Backend &backend) { return binds_full_matrix_paths(backend); }
 
 // The signature text of a pair function: query and target positional, the rest keyword-only.
 std::string pair_signature(const char *name, const std::string &result) {
@@ -154,8 +152,10 @@ void bind_local_trace_cigar(nb::module_ &m, const Backend &backend) {
         def_pair(m, "smith_waterman_trace_cigar", &smith_waterman_cigar, "str");
 }
 
-void bind_local_trade_cigar(nb::module_ &m, const Backend &backend) {
-    if (binds_local_cigar_dispatch(backend))
+// The trade CIGAR falls back to the local CIGAR dispatch: it is bound wherever
+// smith_waterman_cigar, bound before it, is.
+void bind_local_trade_cigar(nb::module_ &m) {
+    if (nb::hasattr(m, "smith_waterman_cigar"))
         def_pair(m, "smith_waterman_trade_cigar", &smith_waterman_trade_cigar, "str");
 }
 

@@ -18,7 +18,7 @@ void bind_local_prepared_cigar(nanobind::module_ &m, const Backend &backend);
 // smith_waterman_trace_cigar.
 void bind_local_trace_cigar(nanobind::module_ &m, const Backend &backend);
 // smith_waterman_trade_cigar.
-void bind_local_trade_cigar(nanobind::module_ &m, const Backend &backend);
+void bind_local_trade_cigar(nanobind::module_ &m);
 // needleman_wunsch_path, needleman_wunsch_path_info, needleman_wunsch_cigar,
 // _needleman_wunsch_cigar_digest.
 void bind_global_alignment_paths(nanobind::module_ &m, const Backend &backend);

@@ -23,7 +23,7 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     // _prepare_smith_waterman_affine_cigar
     bind_local_prepared_cigar(module, backend);
     bind_local_trace_cigar(module, backend);
-    bind_local_trade_cigar(module, backend);
+    bind_local_trade_cigar(module);
     // the Farrar score functions and the prepared score classes
     // needleman_wunsch_score, needleman_wunsch_scores
     bind_global_alignment_paths(module, backend);
