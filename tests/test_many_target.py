@@ -378,15 +378,12 @@ cdist_above_threshold cdist_top_k
 # The prepared batch classes and their functions, _avx2 only.
 BATCH_ONLY = set(BINDING_ORDER[BINDING_ORDER.index("_PreparedScoreBatch"):
                                BINDING_ORDER.index("needleman_wunsch_score")])
-# Not bound yet: the checkpointed CIGARs and the local trade CIGAR of the memory-bounded
-# subsystem; _swar binds none of its alignment functions yet.
-NOT_YET = {"_smith_waterman_affine_checkpointed_cigar",
-           "_needleman_wunsch_affine_checkpointed_cigar", "smith_waterman_trade_cigar"}
 ALIGNMENT = set(BINDING_ORDER[:BINDING_ORDER.index("levenshtein_score")]) | {
     "smith_waterman_top_k"}
 UNBOUND = {
-    "tarnwick._avx2": NOT_YET,
-    "tarnwick._avx10_256": NOT_YET | BATCH_ONLY,
+    "tarnwick._avx2": set(),
+    "tarnwick._avx10_256": BATCH_ONLY,
+    # _swar binds none of its alignment functions yet.
     "tarnwick._swar": (ALIGNMENT - {"AlignmentResult", "AlignmentPath", "_PreparedAffineCigar"}),
 }
 

@@ -22,20 +22,9 @@
 
 namespace nb = nanobind;
 using namespace tarnwick;
+using native_test::failure_of;
 
 namespace {
-
-// "bad_alloc", "length_error: <text>" or "" for what `f` throws.
-template <class F> std::string failure_of(F &&f) {
-    try {
-        f();
-    } catch (const std::bad_alloc &) {
-        return "bad_alloc";
-    } catch (const std::length_error &e) {
-        return std::string("length_error: ") + e.what();
-    }
-    return "";
-}
 
 FarrarPair pair_of(const std::string &query, const std::string &target, std::uint8_t width) {
     FarrarPair pair;
