@@ -13,29 +13,14 @@
 #include "frame/channel_codes.h"
 #include "profile/lane_ops.h"
 #include "profile/striped_linear_state.h"
+#include "score/lane_scan.h"
 #include "score/striped_linear_local.h"
 
 namespace tarnwick::TARNWICK_ISA {
 
-namespace striped_global_detail {
-
-// X = max(X, (X moved up s lanes, minus infinity below) (+) s x gap x S) for s = 1, 2, 4 ..
-// lanes / 2: afterwards every lane holds the best vertical gap entering its first position.
-template <class L, int s = 1>
-[[gnu::always_inline]] inline typename L::Vec scan_lanes(typename L::Vec x,
-                                                         const typename L::Vec *step,
-                                                         typename L::Vec minus_infinity) {
-    if constexpr (s < L::lanes) {
-        const typename L::Vec y =
-            L::add_absorbing_nonpositive(L::template shift_up_lanes<s>(x, minus_infinity), *step);
-        return scan_lanes<L, 2 * s>(L::max(x, y), step + 1, minus_infinity);
-    } else {
-        return x;
-    }
-}
-
-} // namespace striped_global_detail
-
+// The score of a state's query against the target its offsets describe: the stored
+// closed-form score when it applies, the gap cost of the other side for an empty side, else
+// the striped columns.
 template <class Ops, class T>
 std::int64_t nw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>> &s,
                                       const std::uint64_t *offsets, std::size_t count) {
@@ -103,7 +88,7 @@ std::int64_t nw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>
         if (gap <= 0) {
             // After the scan one sweep completes the column; it ends at the first segment it
             // raises nowhere, as every later position already holds its predecessor plus gap.
-            Vec X = striped_global_detail::scan_lanes<L>(L::shift_up(F, minus_infinity), penalty,
+            Vec X = scan_lanes<L>(L::shift_up(F, minus_infinity), penalty,
                                                         minus_infinity);
             i = 0;
             if (defer) {

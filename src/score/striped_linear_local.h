@@ -13,6 +13,7 @@
 #include "frame/errors.h"
 #include "profile/lane_ops.h"
 #include "profile/striped_linear_state.h"
+#include "score/lane_scan.h"
 #include "score/lane_width.h"
 
 namespace tarnwick::TARNWICK_ISA {
@@ -108,39 +109,45 @@ template <class L>
     return true;
 }
 
-// v = max(v, (v moved up s lanes, 0 below) + step), for s = 1, 2, 4 .. lanes / 2 in turn,
-// never below 0: step[t] is the penalty of running through 2^t whole lanes.
-template <class L, int s = 1>
-[[gnu::always_inline]] inline typename L::Vec scan_lanes(typename L::Vec v,
-                                                         const typename L::Vec *step) {
-    if constexpr (s < L::lanes) {
-        const typename L::Vec w = L::add(L::template shift_up_lanes<s>(v), *step);
-        return scan_lanes<L, 2 * s>(L::max(v, L::max(w, L::zero())), step + 1);
-    } else {
-        return v;
-    }
-}
-
 } // namespace striped_local_detail
 
-// The columns of one target with a gap of 0 or less: `offsets` names the profile row of each
-// target position.
-template <class Ops, class T>
-std::int64_t sw_linear_striped_columns(StripedLinearState<std::make_unsigned_t<T>> &s,
-                                       const std::uint64_t *offsets, std::size_t count) {
-    namespace detail = striped_local_detail;
+// The columns of one target, `offsets` naming the profile row of each target position, in
+// the three forms of the kernel.
+template <class Ops, class T> struct LocalLinearColumns {
     using L = LaneOps<Ops, T>;
     using U = std::make_unsigned_t<T>;
     using Vec = typename L::Vec;
-    constexpr std::size_t lanes = L::lanes;
+    using State = StripedLinearState<U>;
+    using Step = striped_local_detail::LocalStep<L>;
+    using Tail = striped_local_detail::TailMasks<L>;
+    static constexpr std::size_t lanes = L::lanes;
+
+    static void fill(U *row, std::size_t S, Vec value) {
+        striped_local_detail::fill_rows<L>(row, S, value);
+    }
+    static Vec gap_from(Vec h, Vec cost) { return striped_local_detail::gap_from<L>(h, cost); }
+    static bool carry_down(U *h_store, std::size_t from, std::size_t S, Vec &F, Vec cost) {
+        return striped_local_detail::carry_down<L>(h_store, from, S, F, cost);
+    }
+
+    static std::int64_t gap_at_most_zero(State &s, const std::uint64_t *offsets,
+                                         std::size_t count);
+    static std::int64_t positive_gap(State &s, const std::uint64_t *offsets, std::size_t count);
+    static std::int64_t query_of_1024(State &s, const std::uint64_t *offsets, std::size_t count);
+};
+
+// A gap of 0 or less.
+template <class Ops, class T>
+std::int64_t LocalLinearColumns<Ops, T>::gap_at_most_zero(State &s, const std::uint64_t *offsets,
+                                                          std::size_t count) {
     const std::size_t S = s.segments;
     U *h_load = s.h_load.data(), *h_store = s.h_store.data(), *e = s.e.data();
     const U *profile = s.profile.data();
     const Vec zero = L::zero(), cost = L::broadcast(static_cast<T>(-static_cast<T>(s.gap)));
-    detail::fill_rows<L>(h_load, S, zero);
-    detail::fill_rows<L>(h_store, S, zero);
-    detail::fill_rows<L>(e, S, zero);
-    const detail::TailMasks<L> tail(s.query_length, S);
+    fill(h_load, S, zero);
+    fill(h_store, S, zero);
+    fill(e, S, zero);
+    const Tail tail(s.query_length, S);
     // The vertical gap entering each lane from the one below is carried down after the main
     // pass. Its first two segments are not stored: the next column takes them as it reads them
     // (max with `owed` and owed plus gap), so the common carry that dies within two segments
@@ -151,7 +158,7 @@ std::int64_t sw_linear_striped_columns(StripedLinearState<std::make_unsigned_t<T
     Vec owed = zero;
     Vec best = zero;
     for (std::size_t j = 0; j < count; ++j) {
-        const detail::LocalStep<L> step{h_load, h_store, e, profile + offsets[j], cost};
+        const Step step{h_load, h_store, e, profile + offsets[j], cost};
         // diag = H of the previous column one position up: lane k takes lane k - 1 of the
         // last segment, lane 0 the zero border.
         Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes)), F = zero;
@@ -159,7 +166,7 @@ std::int64_t sw_linear_striped_columns(StripedLinearState<std::make_unsigned_t<T
         if (defer) {
             step.template run<false, true>(0, diag, F, best, nullptr, owed);
             step.template run<false, true>(1, diag, F, best, nullptr,
-                                           detail::gap_from<L>(owed, cost));
+                                           gap_from(owed, cost));
             i = 2;
         }
 #pragma GCC unroll 4
@@ -171,14 +178,14 @@ std::int64_t sw_linear_striped_columns(StripedLinearState<std::make_unsigned_t<T
         bool through = true;
         if (defer) {
             owed = F;
-            F = detail::gap_from<L>(detail::gap_from<L>(F, cost), cost);
-            through = detail::carry_down<L>(h_store, 2, S, F, cost);
+            F = gap_from(gap_from(F, cost), cost);
+            through = carry_down(h_store, 2, S, F, cost);
         }
         // At most one pass per lane boundary.
         for (std::size_t sweep = defer; through && sweep < lanes; ++sweep) {
             if (sweep)
                 F = L::shift_up(F);
-            through = detail::carry_down<L>(h_store, 0, S, F, cost);
+            through = carry_down(h_store, 0, S, F, cost);
         }
         std::swap(h_load, h_store);
     }
@@ -190,22 +197,16 @@ std::int64_t sw_linear_striped_columns(StripedLinearState<std::make_unsigned_t<T
 // run that starts there earns nothing for its first symbol), E is carried in its own row, and
 // all lane-count sweeps run, each raised cell entering the maximum.
 template <class Ops, class T>
-std::int64_t sw_linear_striped_columns_positive_gap(
-    StripedLinearState<std::make_unsigned_t<T>> &s, const std::uint64_t *offsets,
-    std::size_t count) {
-    namespace detail = striped_local_detail;
-    using L = LaneOps<Ops, T>;
-    using U = std::make_unsigned_t<T>;
-    using Vec = typename L::Vec;
-    constexpr std::size_t lanes = L::lanes;
+std::int64_t LocalLinearColumns<Ops, T>::positive_gap(State &s, const std::uint64_t *offsets,
+                                                      std::size_t count) {
     const std::size_t S = s.segments;
     U *h_load = s.h_load.data(), *h_store = s.h_store.data(), *e = s.e.data();
     const U *profile = s.profile.data();
     const Vec zero = L::zero(), vgap = L::broadcast(static_cast<T>(s.gap));
-    detail::fill_rows<L>(h_load, S, zero);
-    detail::fill_rows<L>(h_store, S, zero);
-    detail::fill_rows<L>(e, S, zero);
-    const detail::TailMasks<L> tail(s.query_length, S);
+    fill(h_load, S, zero);
+    fill(h_store, S, zero);
+    fill(e, S, zero);
+    const Tail tail(s.query_length, S);
     auto keep = [&](Vec h, std::size_t i) {
         return i < tail.first ? h : L::select(tail.real[i - tail.first], h, zero);
     };
@@ -244,21 +245,16 @@ std::int64_t sw_linear_striped_columns_positive_gap(
 // fixed the main pass unrolls, and the lazy-F sweeps become one scan over the lanes and one
 // correction pass. Gap of 0 or less.
 template <class Ops, class T>
-std::int64_t sw_linear_striped_columns_q1024(StripedLinearState<std::make_unsigned_t<T>> &s,
-                                             const std::uint64_t *offsets, std::size_t count) {
-    namespace detail = striped_local_detail;
-    using L = LaneOps<Ops, T>;
-    using U = std::make_unsigned_t<T>;
-    using Vec = typename L::Vec;
-    constexpr std::size_t lanes = L::lanes;
+std::int64_t LocalLinearColumns<Ops, T>::query_of_1024(State &s, const std::uint64_t *offsets,
+                                                       std::size_t count) {
     constexpr std::size_t S = 1024 / lanes;
     U *h_load = s.h_load.data(), *h_store = s.h_store.data(), *e = s.e.data();
     const U *profile = s.profile.data();
     const T gap = static_cast<T>(s.gap);
     const Vec zero = L::zero(), vgap = L::broadcast(gap), cost = L::broadcast(T(-gap));
-    detail::fill_rows<L>(h_load, S, zero);
-    detail::fill_rows<L>(h_store, S, zero);
-    detail::fill_rows<L>(e, S, zero);
+    fill(h_load, S, zero);
+    fill(h_store, S, zero);
+    fill(e, S, zero);
     Vec best = zero;
     // Penalties of crossing whole lanes: penalty[t] = gap x S x 2^t.
     Vec penalty[8];
@@ -266,15 +262,14 @@ std::int64_t sw_linear_striped_columns_q1024(StripedLinearState<std::make_unsign
         penalty[t] = L::broadcast(static_cast<T>(static_cast<std::int64_t>(gap) * S * (1 << t)));
     for (std::size_t j = 0; j < count; ++j) {
         const U *row = profile + offsets[j];
-        const detail::LocalStep<L> step{h_load, h_store, e, row, cost};
+        const Step step{h_load, h_store, e, row, cost};
         Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes)), F = zero;
 #pragma GCC unroll 4
         for (std::size_t i = 0; i < S; ++i)
             step.run(i, diag, F, best);
         // v[k] = the best vertical gap that enters segment 0 of lane k by running through
         // whole lanes below it: max(0, F[i] + gap x S x (k - 1 - i)) over lanes i < k.
-        const Vec v0 = L::max(L::shift_up(F), zero);
-        Vec v = detail::scan_lanes<L>(v0, penalty);
+        Vec v = scan_lanes<L>(L::max(L::shift_up(F), zero), penalty, zero);
         if (L::any_gt(v, zero)) {
             for (std::size_t i = 0; i < S; ++i) {
                 const Vec H = L::load(h_store + i * lanes);
@@ -304,14 +299,15 @@ std::int64_t sw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>
     if (s.segments == 0 || count == 0)
         return 0;
     const T gap = static_cast<T>(s.gap);
+    using Columns = LocalLinearColumns<Ops, T>;
     if (gap > 0)
-        return sw_linear_striped_columns_positive_gap<Ops, T>(s, offsets, count);
+        return Columns::positive_gap(s, offsets, count);
     if constexpr (unrolled_1024 && sizeof(T) <= 4) {
         constexpr std::size_t lanes = LaneOps<Ops, T>::lanes;
         if (s.query_length == 1024 && s.segments == 1024 / lanes)
-            return sw_linear_striped_columns_q1024<Ops, T>(s, offsets, count);
+            return Columns::query_of_1024(s, offsets, count);
     }
-    return sw_linear_striped_columns<Ops, T>(s, offsets, count);
+    return Columns::gap_at_most_zero(s, offsets, count);
 }
 
 template <class Ops, class T, bool unrolled_1024>
