@@ -333,3 +333,257 @@ def smith_waterman_striped(query, target, match=2, mismatch=-1, gap_open=-1, gap
             E[i][j], F[i][j], H[i][j] = e, f, h
             best = max(best, h)
     return best
+
+
+# Tracebacks: one direction per cell, walked back from the end cell. The diagonal wins ties,
+# then the vertical gap ('D', a query symbol against nothing), the horizontal gap ('I') only
+# when strictly better; inside a gap, extension wins ties over opening. A local cell of 0 or
+# less ends the alignment; the local end cell is the first strict maximum in row order.
+
+def _symbol_score(x, y, match, mismatch):
+    return match if x == y else mismatch
+
+
+def linear_traceback(query, target, match=2, mismatch=-1, gap=-1, local=True):
+    """(score, query_start, query_end, target_start, target_end, operations) of the
+    full-matrix linear-gap traceback."""
+    a, b = alignment_symbols(query, target)
+    m, n = len(a), len(b)
+    H = [[0] * (n + 1) for _ in range(m + 1)]
+    D = [[0] * (n + 1) for _ in range(m + 1)]  # 0 stop, 1 diagonal, 2 up, 3 left
+    if not local:
+        for j in range(1, n + 1):
+            H[0][j], D[0][j] = j * gap, 3
+        for i in range(1, m + 1):
+            H[i][0], D[i][0] = i * gap, 2
+    best, end = 0, (0, 0)
+    for i in range(1, m + 1):
+        for j in range(1, n + 1):
+            value, source = H[i - 1][j - 1] + _symbol_score(a[i - 1], b[j - 1], match,
+                                                            mismatch), 1
+            if H[i - 1][j] + gap > value:
+                value, source = H[i - 1][j] + gap, 2
+            if H[i][j - 1] + gap > value:
+                value, source = H[i][j - 1] + gap, 3
+            if local and value <= 0:
+                value, source = 0, 0
+            H[i][j], D[i][j] = value, source
+            if local and value > best:
+                best, end = value, (i, j)
+    if not local:
+        end, best = (m, n), H[m][n]
+    i, j = end
+    ops = []
+    while (i or j) and D[i][j]:
+        source = D[i][j]
+        if source == 1:
+            ops.append("=" if a[i - 1] == b[j - 1] else "X")
+            i, j = i - 1, j - 1
+        elif source == 2:
+            ops.append("D")
+            i -= 1
+        else:
+            ops.append("I")
+            j -= 1
+    return best, i, end[0], j, end[1], "".join(reversed(ops))
+
+
+def affine_band(m, n):
+    """Radius of the banded first attempt of the affine CIGARs, None when it would not run."""
+    longest = max(m, n)
+    base = 32 if longest <= 511 else min(longest // 16, 128)
+    radius = base + abs(m - n)
+    return None if radius >= longest else radius
+
+
+def affine_traceback(query, target, match=2, mismatch=-1, gap_open=-3, gap_extend=-1,
+                     local=True, band=None, known=None):
+    """The affine full-matrix traceback (band None) or the banded attempt: cells with
+    |i - j| > band are minus infinity and never read. Returns None when the attempt misses
+    `known` or its walk leaves the band."""
+    a, b = alignment_symbols(query, target)
+    m, n = len(a), len(b)
+    inside = (lambda i, j: True) if band is None else (lambda i, j: abs(i - j) <= band)
+    H = [[NEG_INF] * (n + 1) for _ in range(m + 1)]
+    V = [[NEG_INF] * (n + 1) for _ in range(m + 1)]
+    B = [[0] * (n + 1) for _ in range(m + 1)]  # source | 4 vertical extends | 8 horizontal
+    H[0][0] = 0
+    for j in range(1, n + 1):
+        if inside(0, j):
+            H[0][j] = 0 if local else gap_open + (j - 1) * gap_extend
+            B[0][j] = 0 if local else (3 if j == 1 else 11)
+    for i in range(1, m + 1):
+        if inside(i, 0):
+            H[i][0] = 0 if local else gap_open + (i - 1) * gap_extend
+            B[i][0] = 0 if local else (2 if i == 1 else 6)
+    best, end = 0, (0, 0)
+    for i in range(1, m + 1):
+        w = NEG_INF
+        for j in range(1, n + 1):
+            if not inside(i, j):
+                continue
+            v_open, v_ext = H[i - 1][j] + gap_open, V[i - 1][j] + gap_extend
+            v = v_ext if v_ext >= v_open else v_open
+            w_open, w_ext = H[i][j - 1] + gap_open, w + gap_extend
+            w = w_ext if w_ext >= w_open else w_open
+            value = H[i - 1][j - 1] + _symbol_score(a[i - 1], b[j - 1], match, mismatch)
+            source = 1
+            if v > value:
+                value, source = v, 2
+            if w > value:
+                value, source = w, 3
+            if local and value <= 0:
+                value, source = 0, 0
+            H[i][j], V[i][j] = value, v
+            B[i][j] = source | (4 if v_ext >= v_open else 0) | (8 if w_ext >= w_open else 0)
+            if local and value > best:
+                best, end = value, (i, j)
+    if not local:
+        best, end = H[m][n], (m, n)
+    if known is not None and best != known:
+        return None
+    if local and end == (0, 0):
+        return 0, 0, 0, 0, 0, ""
+    i, j = end
+    state, ops = "H", []
+    while i or j:
+        if not inside(i, j):
+            return None
+        if state == "H":
+            if not local and i == 0:
+                state = "I"
+                continue
+            if not local and j == 0:
+                state = "D"
+                continue
+            source = B[i][j] & 3
+            if source == 0:
+                break
+            if source == 1:
+                ops.append("=" if a[i - 1] == b[j - 1] else "X")
+                i, j = i - 1, j - 1
+            else:
+                state = "D" if source == 2 else "I"
+        elif state == "D":
+            ops.append("D")
+            state = "D" if i > 1 and B[i][j] & 4 else "H"
+            i -= 1
+        else:
+            ops.append("I")
+            state = "I" if j > 1 and B[i][j] & 8 else "H"
+            j -= 1
+    if local:
+        return best, i, end[0], j, end[1], "".join(reversed(ops))
+    return best, 0, m, 0, n, "".join(reversed(ops))
+
+
+def affine_cigar_alignment(query, target, match=2, mismatch=-1, gap_open=-3, gap_extend=-1,
+                           local=True):
+    """What the affine CIGAR engines return: the banded attempt when it runs and reproduces
+    the optimal score with its walk inside the band, else the full matrix."""
+    a, b = alignment_symbols(query, target)
+    known = alignment_score(query, target, match, mismatch, gap_open, gap_extend, local)
+    if local and known <= 0:
+        return 0, 0, 0, 0, 0, ""
+    band = affine_band(len(a), len(b))
+    if band is not None:
+        found = affine_traceback(query, target, match, mismatch, gap_open, gap_extend, local,
+                                 band, known)
+        if found is not None:
+            return found
+    return affine_traceback(query, target, match, mismatch, gap_open, gap_extend, local)
+
+
+def cigar_text(operations):
+    """Each maximal run of one letter as its length and the letter."""
+    out, i = [], 0
+    while i < len(operations):
+        j = i
+        while j < len(operations) and operations[j] == operations[i]:
+            j += 1
+        out.append(f"{j - i}{operations[i]}")
+        i = j
+    return "".join(out)
+
+
+def expand_cigar(cigar):
+    ops, count = [], 0
+    for c in cigar:
+        if c.isdigit():
+            count = count * 10 + int(c)
+        else:
+            ops.append(c * count)
+            count = 0
+    return "".join(ops)
+
+
+def cigar_digest(cigar):
+    x = 0x14650FB0739D0383
+    for c in cigar.encode():
+        x = ((x ^ c) * 0x100000001B3) & (2**64 - 1)
+    return ((x ^ len(cigar.encode())) * 0x100000001B3) & (2**64 - 1)
+
+
+def rescore(query, target, operations, match=2, mismatch=-1, gap_open=-1, gap_extend=None,
+            query_start=0, target_start=0):
+    """Score of an operation string placed at (query_start, target_start): each run of k gap
+    letters one gap. Raises AssertionError when a letter does not fit the symbols."""
+    if gap_extend is None:
+        gap_extend = gap_open
+    a, b = alignment_symbols(query, target)
+    i, j, score, previous = query_start, target_start, 0, None
+    for op in operations:
+        if op in "=X":
+            assert (a[i] == b[j]) == (op == "="), (op, i, j)
+            score += match if op == "=" else mismatch
+            i, j = i + 1, j + 1
+        else:
+            score += gap_extend if op == previous else gap_open
+            if op == "D":
+                i += 1
+            else:
+                j += 1
+        previous = op
+    return score, i, j
+
+
+def alignment_score_rows(query, target, match=2, mismatch=-1, gap_open=-1, gap_extend=None,
+                         local=True):
+    """alignment_score row by row with NumPy, for long inputs; needs gap_extend >= gap_open,
+    so that a horizontal gap never opens from a cell that a horizontal gap reached."""
+    import numpy as np
+
+    if gap_extend is None:
+        gap_extend = gap_open
+    assert gap_extend >= gap_open
+    a, b = alignment_symbols(query, target)
+    m, n = len(a), len(b)
+    if local and (m == 0 or n == 0):
+        return 0
+    codes = {}
+    qa = np.array([codes.setdefault(x, len(codes)) for x in a], dtype=np.int64)
+    tb = np.array([codes.setdefault(x, len(codes)) for x in b], dtype=np.int64)
+    ninf = -(2**60)
+    steps = np.arange(n + 1, dtype=np.int64) * gap_extend
+    if local:
+        h = np.zeros(n + 1, dtype=np.int64)
+    else:
+        h = np.concatenate(([0], gap_open + steps[:-1])) if n else np.zeros(1, np.int64)
+    v = np.full(n + 1, ninf, dtype=np.int64)
+    best = 0
+    for i in range(1, m + 1):
+        s = np.where(tb == qa[i - 1], match, mismatch)
+        v = np.maximum(v + gap_extend, h + gap_open)
+        x = np.empty(n + 1, dtype=np.int64)
+        x[0] = 0 if local else gap_open + (i - 1) * gap_extend
+        x[1:] = np.maximum(h[:-1] + s, v[1:])
+        if local:
+            x[1:] = np.maximum(x[1:], 0)
+        # W(j) = gap_open - gap_extend + j * gap_extend + max over k < j of X(k) - k * gap_extend
+        w = np.full(n + 1, ninf, dtype=np.int64)
+        if n:
+            w[1:] = np.maximum.accumulate(x[:-1] - steps[:-1]) + steps[1:] + gap_open - gap_extend
+        h = np.maximum(x, w)
+        if local:
+            best = max(best, int(h[1:].max()))
+    return best if local else int(h[n])

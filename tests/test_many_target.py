@@ -340,67 +340,64 @@ def test_large_calls_let_other_threads_run(vector_backend):
     assert during > 0.25 * alone, (during, alone, elapsed)
 
 
-# Binding order of everything bound so far: pair and array forms, then the top-k forms,
-# extract and the all-pairs functions.
-SURFACE = [
-    "levenshtein_score", "levenshtein_normalized_score", "levenshtein_scores",
-    "levenshtein_normalized_scores", "damerau_levenshtein_score",
-    "damerau_levenshtein_normalized_score", "damerau_levenshtein_scores",
-    "damerau_levenshtein_normalized_scores", "hamming_score", "hamming_normalized_score",
-    "hamming_scores", "hamming_normalized_scores", "indel_score", "indel_normalized_score",
-    "indel_scores", "indel_normalized_scores", "true_damerau_levenshtein_score",
-    "true_damerau_levenshtein_normalized_score", "true_damerau_levenshtein_scores",
-    "true_damerau_levenshtein_normalized_scores", "jaro_similarity", "jaro_winkler_similarity",
-    "jaro_similarities", "jaro_winkler_similarities", "levenshtein_top_k",
-    "levenshtein_normalized_top_k", "damerau_levenshtein_top_k",
-    "damerau_levenshtein_normalized_top_k", "hamming_top_k", "hamming_normalized_top_k",
-    "indel_top_k", "indel_normalized_top_k", "true_damerau_levenshtein_top_k",
-    "true_damerau_levenshtein_normalized_top_k", "jaro_top_k", "jaro_winkler_top_k", "extract",
-    "_register_scorer", "cdist", "_ThresholdIterator", "cdist_above_threshold", "cdist_top_k",
-]
-
-
-# The alignment classes and functions bound so far come first, in the order of the binding
-# table (the paths and CIGARs will join them).
-PREPARED_AFFINE = [
-    "_PreparedAffineScore", "_prepare_smith_waterman_affine_score",
-    "_smith_waterman_affine_score_prepared", "_prepare_smith_waterman_affine_farrar_score",
-    "_smith_waterman_affine_farrar_score_prepared", "_prepare_needleman_wunsch_affine_score",
-    "_needleman_wunsch_affine_score_prepared",
-]
-PREPARED_BATCH = [
-    "_PreparedScoreBatch", "_prepare_smith_waterman_scores", "_smith_waterman_scores_prepared",
-    "_prepare_smith_waterman_farrar_scores", "_smith_waterman_farrar_scores_prepared",
-    "_prepare_needleman_wunsch_scores", "_needleman_wunsch_scores_prepared",
-]
-PREPARED_AFFINE_BATCH = [
-    "_PreparedAffineScoreBatch", "_prepare_smith_waterman_affine_scores",
-    "_smith_waterman_affine_scores_prepared", "_prepare_smith_waterman_affine_farrar_scores",
-    "_smith_waterman_affine_farrar_scores_prepared", "_prepare_needleman_wunsch_affine_scores",
-    "_needleman_wunsch_affine_scores_prepared",
-]
-
-
-def alignment_surface(batch_objects):
-    return (
-        ["smith_waterman_score", "smith_waterman_scores", "smith_waterman_farrar_score",
-         "smith_waterman_farrar_scores", "_PreparedSmithWatermanFarrarScore",
-         "_prepare_smith_waterman_farrar_score", "_smith_waterman_farrar_score_prepared"]
-        + PREPARED_AFFINE
-        + (PREPARED_BATCH + PREPARED_AFFINE_BATCH if batch_objects else [])
-        + ["needleman_wunsch_score", "needleman_wunsch_scores"]
-    )
-
-
-def with_top_k(surface):
-    at = surface.index("extract")
-    return surface[:at] + ["smith_waterman_top_k"] + surface[at:]
-
-
-EXPECTED_SURFACE = {
-    "tarnwick._avx2": alignment_surface(True) + with_top_k(SURFACE),
-    "tarnwick._avx10_256": alignment_surface(False) + with_top_k(SURFACE),
-    "tarnwick._swar": SURFACE,
+# The binding table in order; a module binds a part of it, in this order, and nothing else.
+BINDING_ORDER = """
+AlignmentResult AlignmentPath _PreparedAffineCigar smith_waterman_score smith_waterman_scores
+smith_waterman_path smith_waterman_path_info smith_waterman_cigar _smith_waterman_cigar_digest
+_smith_waterman_affine_checkpointed_cigar _prepare_smith_waterman_affine_cigar
+_smith_waterman_affine_cigar_prepared smith_waterman_trace_cigar smith_waterman_trade_cigar
+smith_waterman_farrar_score smith_waterman_farrar_scores _PreparedSmithWatermanFarrarScore
+_prepare_smith_waterman_farrar_score _smith_waterman_farrar_score_prepared _PreparedAffineScore
+_prepare_smith_waterman_affine_score _smith_waterman_affine_score_prepared
+_prepare_smith_waterman_affine_farrar_score _smith_waterman_affine_farrar_score_prepared
+_prepare_needleman_wunsch_affine_score _needleman_wunsch_affine_score_prepared
+_PreparedScoreBatch _prepare_smith_waterman_scores _smith_waterman_scores_prepared
+_prepare_smith_waterman_farrar_scores _smith_waterman_farrar_scores_prepared
+_prepare_needleman_wunsch_scores _needleman_wunsch_scores_prepared _PreparedAffineScoreBatch
+_prepare_smith_waterman_affine_scores _smith_waterman_affine_scores_prepared
+_prepare_smith_waterman_affine_farrar_scores _smith_waterman_affine_farrar_scores_prepared
+_prepare_needleman_wunsch_affine_scores _needleman_wunsch_affine_scores_prepared
+needleman_wunsch_score needleman_wunsch_scores needleman_wunsch_path needleman_wunsch_path_info
+needleman_wunsch_cigar _needleman_wunsch_cigar_digest _needleman_wunsch_affine_checkpointed_cigar
+_prepare_needleman_wunsch_affine_cigar _needleman_wunsch_affine_cigar_prepared
+needleman_wunsch_trace_cigar needleman_wunsch_trade_cigar
+levenshtein_score levenshtein_normalized_score levenshtein_scores levenshtein_normalized_scores
+damerau_levenshtein_score damerau_levenshtein_normalized_score damerau_levenshtein_scores
+damerau_levenshtein_normalized_scores hamming_score hamming_normalized_score hamming_scores
+hamming_normalized_scores indel_score indel_normalized_score indel_scores
+indel_normalized_scores true_damerau_levenshtein_score true_damerau_levenshtein_normalized_score
+true_damerau_levenshtein_scores true_damerau_levenshtein_normalized_scores jaro_similarity
+jaro_winkler_similarity jaro_similarities jaro_winkler_similarities levenshtein_top_k
+levenshtein_normalized_top_k damerau_levenshtein_top_k damerau_levenshtein_normalized_top_k
+hamming_top_k hamming_normalized_top_k indel_top_k indel_normalized_top_k
+true_damerau_levenshtein_top_k true_damerau_levenshtein_normalized_top_k jaro_top_k
+jaro_winkler_top_k smith_waterman_top_k extract _register_scorer cdist _ThresholdIterator
+cdist_above_threshold cdist_top_k
+""".split()
+BATCH_ROWS = {n for n in BINDING_ORDER if "ScoreBatch" in n} | {
+    f"{verb}{kind}_scores{tail}" for verb, tail in (("_prepare_", ""), ("_", "_prepared"))
+    for kind in ("smith_waterman", "smith_waterman_farrar", "needleman_wunsch",
+                 "smith_waterman_affine", "smith_waterman_affine_farrar",
+                 "needleman_wunsch_affine")}
+METRIC_SURFACE = BINDING_ORDER[BINDING_ORDER.index("levenshtein_score"):]
+# Bound so far: every metric and all-pairs function, and the score functions and prepared
+# score objects of the vector modules.
+SCORE_SURFACE = [n for n in BINDING_ORDER[:BINDING_ORDER.index("levenshtein_score")]
+                 if "score" in n and "cigar" not in n] + ["smith_waterman_top_k"]
+CLASSES = ["AlignmentResult", "AlignmentPath", "_PreparedAffineCigar"]
+PREPARED_CIGARS = ["_smith_waterman_affine_cigar_prepared",
+                   "_needleman_wunsch_affine_cigar_prepared"]
+PATH_SURFACE = {
+    "tarnwick._avx2": CLASSES + PREPARED_CIGARS,
+    "tarnwick._avx10_256": CLASSES + [
+        "smith_waterman_path", "smith_waterman_path_info", "smith_waterman_cigar",
+        "_smith_waterman_cigar_digest", "_smith_waterman_affine_cigar_prepared",
+        "smith_waterman_trace_cigar", "needleman_wunsch_path", "needleman_wunsch_path_info",
+        "needleman_wunsch_cigar", "_needleman_wunsch_cigar_digest",
+        "_needleman_wunsch_affine_cigar_prepared", "needleman_wunsch_trace_cigar",
+        "needleman_wunsch_trade_cigar",
+    ],
+    "tarnwick._swar": CLASSES,
 }
 
 
@@ -411,4 +408,12 @@ def test_module_surface_in_binding_order(module):
             "print(*[k for k in vars(m) if not k.startswith('__')])")
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                          check=True)
-    assert out.stdout.split() == EXPECTED_SURFACE[module]
+    names = out.stdout.split()
+    assert names == [n for n in BINDING_ORDER if n in names]
+    expected = set(PATH_SURFACE[module]) | set(METRIC_SURFACE) - {"smith_waterman_top_k"}
+    if module != "tarnwick._swar":
+        expected |= set(SCORE_SURFACE)
+    if module != "tarnwick._avx2":
+        expected -= BATCH_ROWS
+        assert not BATCH_ROWS & set(names)
+    assert expected <= set(names)

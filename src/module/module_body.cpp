@@ -5,6 +5,7 @@
 #include "many_target/many_target_bindings.h"
 #include "metrics/metric_bindings.h"
 #include "module/affine_score_bindings.h"
+#include "module/alignment_bindings.h"
 #include "module/score_bindings.h"
 
 namespace nb = nanobind;
@@ -17,11 +18,17 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     module.attr("__doc__") = doc;
 
     // Alignment classes and functions come first; then the metrics in this order.
-    // _swar binds its own alignment functions.
+    // _swar binds its own score functions.
     const bool vector_backend = backend.id != BackendId::Swar;
-    if (vector_backend) {
+    bind_alignment_classes(module);
+    if (vector_backend)
         bind_smith_waterman_scores(module);
-        // (smith_waterman_path .. smith_waterman_trade_cigar)
+    bind_local_alignment_paths(module, backend);
+    // _smith_waterman_affine_checkpointed_cigar, _prepare_smith_waterman_affine_cigar
+    bind_local_prepared_cigar(module, backend);
+    bind_local_trace_cigar(module, backend);
+    // smith_waterman_trade_cigar
+    if (vector_backend) {
         bind_farrar_scores(module);
         bind_prepared_farrar_score(module);
         bind_prepared_affine_score(module);
@@ -32,7 +39,10 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     }
     if (vector_backend)
         bind_needleman_wunsch_scores(module);
-    // (needleman_wunsch_path .. needleman_wunsch_trade_cigar)
+    bind_global_alignment_paths(module, backend);
+    // _needleman_wunsch_affine_checkpointed_cigar, _prepare_needleman_wunsch_affine_cigar
+    bind_global_prepared_cigar(module, backend);
+    bind_global_trace_cigars(module, backend);
     bind_levenshtein_pair_functions(module);
     bind_levenshtein_many_target(module);
     bind_damerau_levenshtein_pair_functions(module);

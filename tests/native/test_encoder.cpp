@@ -15,18 +15,8 @@ using namespace tarnwick;
 
 namespace {
 
+using native_test::error_of;
 using native_test::eval;
-
-// "Type: text" of the Python error raised by `f`, or "" when none is raised.
-template <class F> std::string error_of(F &&f) {
-    try {
-        f();
-    } catch (nb::python_error &e) {
-        return std::string(reinterpret_cast<PyTypeObject *>(e.type().ptr())->tp_name) + ": " +
-               nb::str(e.value()).c_str();
-    }
-    return "";
-}
 
 unsigned metric_width(std::uint64_t total, std::uint64_t largest = 0, bool token_test = false) {
     return select_kernel_width(1, -1, -1, -1, total, largest, token_test, 0).width;

@@ -1,0 +1,71 @@
+// Routes of the alignment paths and CIGARs: encode the inputs, run the engine of the pair's
+// width, hand back the engine's result. These are the forms of a module whose paths come from
+// the full-matrix engines (the linear local ones for every gap sign, the path-mode affine
+// ones for affine gaps) and whose affine CIGAR engines compute their own score.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <nanobind/nanobind.h>
+
+#include "frame/alignment_path.h"
+#include "frame/alignment_result.h"
+
+namespace tarnwick {
+
+// Linear routes take one gap value, encoded as both gap scores.
+AlignmentPath smith_waterman_linear_profile_path(nanobind::handle query, nanobind::handle target,
+                                                 std::int64_t match, std::int64_t mismatch,
+                                                 std::int64_t gap, std::uint32_t width);
+AlignmentPath smith_waterman_linear_path_info(nanobind::handle query, nanobind::handle target,
+                                              std::int64_t match, std::int64_t mismatch,
+                                              std::int64_t gap, std::uint32_t width);
+AlignmentPath needleman_wunsch_linear_path_info(nanobind::handle query, nanobind::handle target,
+                                                std::int64_t match, std::int64_t mismatch,
+                                                std::int64_t gap, std::uint32_t width);
+std::string smith_waterman_linear_cigar(nanobind::handle query, nanobind::handle target,
+                                        std::int64_t match, std::int64_t mismatch,
+                                        std::int64_t gap, std::uint32_t width);
+std::string nw_linear_space_cigar_by_width(nanobind::handle query, nanobind::handle target,
+                                           std::int64_t match, std::int64_t mismatch,
+                                           std::int64_t gap, std::uint32_t width);
+
+AlignmentPath sw_affine_traceback_path_by_width(nanobind::handle query, nanobind::handle target,
+                                                std::int64_t match, std::int64_t mismatch,
+                                                std::int64_t gap_open, std::int64_t gap_extend,
+                                                std::uint32_t width);
+AlignmentPath nw_affine_traceback_path_by_width(nanobind::handle query, nanobind::handle target,
+                                                std::int64_t match, std::int64_t mismatch,
+                                                std::int64_t gap_open, std::int64_t gap_extend,
+                                                std::uint32_t width);
+std::string sw_affine_cigar_by_width(nanobind::handle query, nanobind::handle target,
+                                     std::int64_t match, std::int64_t mismatch,
+                                     std::int64_t gap_open, std::int64_t gap_extend,
+                                     std::uint32_t width);
+std::string nw_affine_cigar_by_width(nanobind::handle query, nanobind::handle target,
+                                     std::int64_t match, std::int64_t mismatch,
+                                     std::int64_t gap_open, std::int64_t gap_extend,
+                                     std::uint32_t width);
+
+// The CIGAR of the local and of the global functions: the branch by gap model and sign first,
+// then the processor guard, then the route.
+std::string sw_cigar_dispatch(nanobind::handle query, nanobind::handle target, std::int64_t match,
+                              std::int64_t mismatch, std::int64_t gap_open,
+                              std::int64_t gap_extend, std::uint32_t width);
+std::string nw_cigar_dispatch(nanobind::handle query, nanobind::handle target, std::int64_t match,
+                              std::int64_t mismatch, std::int64_t gap_open,
+                              std::int64_t gap_extend, std::uint32_t width);
+
+// Paths with both sides rendered: the generic encoding kept for rendering, the channel
+// encoding traced. Equal gap values take the linear engines, others the affine ones.
+AlignmentResult smith_waterman_alignment(nanobind::handle query, nanobind::handle target,
+                                         std::int64_t match, std::int64_t mismatch,
+                                         std::int64_t gap_open, std::int64_t gap_extend,
+                                         std::uint32_t width);
+AlignmentResult needleman_wunsch_alignment(nanobind::handle query, nanobind::handle target,
+                                           std::int64_t match, std::int64_t mismatch,
+                                           std::int64_t gap_open, std::int64_t gap_extend,
+                                           std::uint32_t width);
+
+} // namespace tarnwick
