@@ -108,7 +108,7 @@ DNA = b"ACGT"
 @st.composite
 def pairs(draw):
     """A query and a target of one kind (bytes over four letters, or str that may hold a
-    two-byte letter): unrelated, or the target an edited copy of a piece of the query with
+    two-byte letter): unrelated, or the target an edited copy of a stretch of the query with
     letters added around it."""
     n = draw(lengths)
     as_text = draw(st.booleans())
@@ -119,16 +119,16 @@ def pairs(draw):
         target = "".join(rng.choice(letters) for _ in range(draw(lengths)))
     else:
         start = rng.randint(0, n)
-        piece = list(query[start:rng.randint(start, n)])
+        stretch = list(query[start:rng.randint(start, n)])
         for _ in range(rng.randint(0, 8)):
-            at = rng.randint(0, len(piece))
+            at = rng.randint(0, len(stretch))
             if rng.random() < 0.4:
-                piece.insert(at, rng.choice(letters))
-            elif at < len(piece):
-                piece[at] = rng.choice(letters) if rng.random() < 0.5 else ""
+                stretch.insert(at, rng.choice(letters))
+            elif at < len(stretch):
+                stretch[at] = rng.choice(letters) if rng.random() < 0.5 else ""
         around = [rng.choice(letters) for _ in range(rng.randint(0, 40))]
         cut = rng.randint(0, len(around))
-        target = "".join(around[:cut] + piece + around[cut:])[:130]
+        target = "".join(around[:cut] + stretch + around[cut:])[:130]
     if as_text:
         return query, target
     return query.encode(), target.encode()

@@ -75,6 +75,15 @@ struct SimdOps {
             return _mm256_subs_epu16(a, b);
     }
 
+    // a + b clamped to the signed lane range (8- and 16-bit lanes).
+    template <class T> TARNWICK_SIMD_OP Vec add_signed_saturate(Vec a, Vec b) {
+        static_assert(sizeof(T) <= 2, "saturating lanes are 8 or 16 bits wide");
+        if constexpr (sizeof(T) == 1)
+            return _mm256_adds_epi8(a, b);
+        else
+            return _mm256_adds_epi16(a, b);
+    }
+
     template <class T> TARNWICK_SIMD_OP Mask gt(Vec a, Vec b) {
         if constexpr (sizeof(T) == 1)
             return _mm256_cmpgt_epi8(a, b);

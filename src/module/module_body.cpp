@@ -2,10 +2,10 @@
 #include "module/module_body.h"
 
 #include "many_target/cdist_bindings.h"
-#include "module/alignment_bindings.h"
 #include "many_target/many_target_bindings.h"
 #include "metrics/metric_bindings.h"
 #include "module/affine_score_bindings.h"
+#include "module/alignment_bindings.h"
 #include "module/score_bindings.h"
 
 namespace nb = nanobind;

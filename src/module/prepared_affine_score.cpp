@@ -18,35 +18,39 @@ namespace {
 
 const AffineScoreEngines &engines() { return *active_backend().affine_score; }
 
-using PairMaker = void *(*)(const FarrarPair &, std::int64_t, std::int64_t, std::int64_t,
-                            std::int64_t);
-using BatchMaker = void *(*)(const FarrarBatch &, std::int64_t, std::int64_t, std::int64_t,
-                             std::int64_t);
+// Width, then the gap values, then the guard; then one encoding of the inputs (a pair or a
+// query with its targets) and the engine's state built from it.
+template <class Encode, class Maker>
+OpaqueState prepared_state(Encode encode, Maker maker, const OpaqueStateOps *ops,
+                           nb::handle query, nb::handle second, std::int64_t match,
+                           std::int64_t mismatch, std::int64_t gap_score,
+                           nb::handle gap_open_score, nb::handle gap_extend_score,
+                           nb::handle width) {
+    const std::uint32_t requested = resolve_width(width);
+    const GapScores gaps = resolve_gap_scores(gap_score, gap_open_score, gap_extend_score);
+    ensure_backend_available();
+    const auto encoded =
+        encode(query, second, match, mismatch, gaps.gap_open, gaps.gap_extend, requested);
+    return OpaqueState(ops, maker(encoded, match, mismatch, gaps.gap_open, gaps.gap_extend));
+}
 
-PreparedAffineScore prepare_pair(PairMaker maker, nb::handle query, nb::handle target,
+template <class Maker>
+PreparedAffineScore prepare_pair(Maker maker, nb::handle query, nb::handle target,
                                  std::int64_t match, std::int64_t mismatch,
                                  std::int64_t gap_score, nb::handle gap_open_score,
                                  nb::handle gap_extend_score, nb::handle width) {
-    const std::uint32_t requested = resolve_width(width);
-    const GapScores gaps = resolve_gap_scores(gap_score, gap_open_score, gap_extend_score);
-    ensure_backend_available();
-    const FarrarPair pair = farrar_preprocess_pair(query, target, match, mismatch,
-                                                   gaps.gap_open, gaps.gap_extend, requested);
-    return {OpaqueState(engines().prepared_ops,
-                        maker(pair, match, mismatch, gaps.gap_open, gaps.gap_extend))};
+    return {prepared_state(&farrar_preprocess_pair, maker, engines().prepared_ops, query, target,
+                           match, mismatch, gap_score, gap_open_score, gap_extend_score, width)};
 }
 
-PreparedAffineScoreBatch prepare_batch(BatchMaker maker, nb::handle query, nb::handle targets,
+template <class Maker>
+PreparedAffineScoreBatch prepare_batch(Maker maker, nb::handle query, nb::handle targets,
                                        std::int64_t match, std::int64_t mismatch,
                                        std::int64_t gap_score, nb::handle gap_open_score,
                                        nb::handle gap_extend_score, nb::handle width) {
-    const std::uint32_t requested = resolve_width(width);
-    const GapScores gaps = resolve_gap_scores(gap_score, gap_open_score, gap_extend_score);
-    ensure_backend_available();
-    const FarrarBatch batch = farrar_preprocess_batch(query, targets, match, mismatch,
-                                                      gaps.gap_open, gaps.gap_extend, requested);
-    return {OpaqueState(engines().prepared_batch_ops,
-                        maker(batch, match, mismatch, gaps.gap_open, gaps.gap_extend))};
+    return {prepared_state(&farrar_preprocess_batch, maker, engines().prepared_batch_ops, query,
+                           targets, match, mismatch, gap_score, gap_open_score,
+                           gap_extend_score, width)};
 }
 
 // The guard first (a wrong argument has already failed in the binding), then the state.

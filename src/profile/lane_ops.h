@@ -72,6 +72,13 @@ template <class Ops, class T> struct LaneOps {
         const Vec low = broadcast(minimum);
         return select(eq(a, low), low, add(a, b));
     }
+    // The same for b <= 0, where a signed saturating addition does it on 8- and 16-bit lanes.
+    TARNWICK_SIMD_OP Vec add_absorbing_nonpositive(Vec a, Vec b) {
+        if constexpr (sizeof(T) <= 2)
+            return Ops::template add_signed_saturate<T>(a, b);
+        else
+            return add_absorbing(a, b);
+    }
 };
 
 } // namespace tarnwick::TARNWICK_ISA

@@ -30,30 +30,18 @@ template <class T>
 ScoreShortcut nw_score_shortcut(const T *query, std::size_t m, const T *target, std::size_t n,
                                 std::int64_t match, std::int64_t mismatch, std::int64_t gap);
 
-extern template ScoreShortcut sw_score_shortcut(const std::uint8_t *, std::size_t,
-                                                const std::uint8_t *, std::size_t, std::int64_t,
-                                                std::int64_t, std::int64_t);
-extern template ScoreShortcut sw_score_shortcut(const std::uint16_t *, std::size_t,
-                                                const std::uint16_t *, std::size_t, std::int64_t,
-                                                std::int64_t, std::int64_t);
-extern template ScoreShortcut sw_score_shortcut(const std::uint32_t *, std::size_t,
-                                                const std::uint32_t *, std::size_t, std::int64_t,
-                                                std::int64_t, std::int64_t);
-extern template ScoreShortcut sw_score_shortcut(const std::uint64_t *, std::size_t,
-                                                const std::uint64_t *, std::size_t, std::int64_t,
-                                                std::int64_t, std::int64_t);
-extern template ScoreShortcut nw_score_shortcut(const std::uint8_t *, std::size_t,
-                                                const std::uint8_t *, std::size_t, std::int64_t,
-                                                std::int64_t, std::int64_t);
-extern template ScoreShortcut nw_score_shortcut(const std::uint16_t *, std::size_t,
-                                                const std::uint16_t *, std::size_t, std::int64_t,
-                                                std::int64_t, std::int64_t);
-extern template ScoreShortcut nw_score_shortcut(const std::uint32_t *, std::size_t,
-                                                const std::uint32_t *, std::size_t, std::int64_t,
-                                                std::int64_t, std::int64_t);
-extern template ScoreShortcut nw_score_shortcut(const std::uint64_t *, std::size_t,
-                                                const std::uint64_t *, std::size_t, std::int64_t,
-                                                std::int64_t, std::int64_t);
+#define TARNWICK_EXTERN_SHORTCUTS(T)                                                               \
+    extern template ScoreShortcut sw_score_shortcut(const T *, std::size_t, const T *,           \
+                                                    std::size_t, std::int64_t, std::int64_t,     \
+                                                    std::int64_t);                               \
+    extern template ScoreShortcut nw_score_shortcut(const T *, std::size_t, const T *,           \
+                                                    std::size_t, std::int64_t, std::int64_t,     \
+                                                    std::int64_t);
+TARNWICK_EXTERN_SHORTCUTS(std::uint8_t)
+TARNWICK_EXTERN_SHORTCUTS(std::uint16_t)
+TARNWICK_EXTERN_SHORTCUTS(std::uint32_t)
+TARNWICK_EXTERN_SHORTCUTS(std::uint64_t)
+#undef TARNWICK_EXTERN_SHORTCUTS
 
 // The local and the global shortcut on channel codes.
 ScoreShortcut farrar_sw_score_shortcut(const std::uint8_t *query, std::size_t m,

@@ -92,11 +92,8 @@ std::int64_t sw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
         Vec step_penalties[5];
         // Lane 0 has no lane below it: its entering carry is the lane minimum once extended.
         const Vec below_lane0 = L::broadcast(T(L::minimum - x));
-        Vec open_cost = zero, extend_cost = zero;
-        if constexpr (sizeof(T) <= 2) {
-            open_cost = L::broadcast(T(-o));
-            extend_cost = L::broadcast(T(-x));
-        }
+        // Extension as an unsigned saturating subtraction (8 and 16 bits).
+        const Vec extend_cost = L::broadcast(T(-x));
         // A penalty beyond the lane range reaches only spare lanes; it is held at the lane
         // minimum so that the zeros shifted into the low lanes stay below every carry.
         for (int k = 0, s_lanes = 1; s_lanes < lanes; ++k, s_lanes *= 2) {
@@ -110,13 +107,15 @@ std::int64_t sw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
             auto column_step = [&](std::size_t i, Vec &best) {
                 const Vec ei = L::load(e + i * lanes);
                 if constexpr (sizeof(T) <= 2) {
-                    // E and F held at 0 or more by unsigned saturation: they score as before
-                    // (H never drops below 0), and H needs no clamp of its own.
+                    // E and F held at 0 or more (unsigned saturation, then the maxima with
+                    // them): they score as before since H never drops below 0, and H needs no
+                    // clamp of its own.
                     const Vec hp = L::max(L::add(diag, L::load(P + i * lanes)), ei);
                     const Vec h = L::max(hp, f);
                     L::store(h_store + i * lanes, h);
                     best = L::max(best, h);
-                    const Vec ho = L::sub_unsigned_saturate(hp, open_cost);
+                    // h + open may fall below 0; the maxima below lift it to E or F >= 0
+                    const Vec ho = L::add(hp, vo);
                     L::store(e + i * lanes,
                              L::max(L::sub_unsigned_saturate(ei, extend_cost), ho));
                     f = L::max(L::sub_unsigned_saturate(f, extend_cost), ho);
@@ -132,8 +131,10 @@ std::int64_t sw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
                 diag = L::load(h_load + i * lanes);
             };
             std::size_t i = 0;
+#pragma GCC unroll 4
             for (; i < real.split; ++i)
                 column_step(i, best_before);
+#pragma GCC unroll 4
             for (; i < S; ++i)
                 column_step(i, best_after);
             // F leaving the bottom of lane k enters the top of lane k + 1. When every lane's

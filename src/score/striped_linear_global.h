@@ -13,29 +13,14 @@
 #include "frame/channel_codes.h"
 #include "profile/lane_ops.h"
 #include "profile/striped_linear_state.h"
+#include "score/lane_scan.h"
 #include "score/striped_linear_local.h"
 
 namespace tarnwick::TARNWICK_ISA {
 
-namespace striped_global_detail {
-
-// X = max(X, (X moved up s lanes, minus infinity below) (+) s x gap x S) for s = 1, 2, 4 ..
-// lanes / 2: afterwards every lane holds the best vertical gap entering its first position.
-template <class L, int s = 1>
-[[gnu::always_inline]] inline typename L::Vec scan_lanes(typename L::Vec x,
-                                                         const typename L::Vec *step,
-                                                         typename L::Vec minus_infinity) {
-    if constexpr (s < L::lanes) {
-        const typename L::Vec y =
-            L::add_absorbing(L::template shift_up_lanes<s>(x, minus_infinity), *step);
-        return scan_lanes<L, 2 * s>(L::max(x, y), step + 1, minus_infinity);
-    } else {
-        return x;
-    }
-}
-
-} // namespace striped_global_detail
-
+// The score of a state's query against the target its offsets describe: the stored
+// closed-form score when it applies, the gap cost of the other side for an empty side, else
+// the striped columns.
 template <class Ops, class T>
 std::int64_t nw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>> &s,
                                       const std::uint64_t *offsets, std::size_t count) {
@@ -66,9 +51,17 @@ std::int64_t nw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>
             L::store(hc + i * lanes, minus_infinity);
         }
     }
-    Vec step[8];
+    Vec penalty[8];
     for (int t = 0; (std::size_t{1} << t) < lanes; ++t)
-        step[t] = L::broadcast(static_cast<T>(gap * static_cast<std::int64_t>(S) * (1 << t)));
+        penalty[t] = L::broadcast(static_cast<T>(gap * static_cast<std::int64_t>(S) * (1 << t)));
+    // With a gap of 0 or less the sweep after the scan stores nothing in the first two
+    // segments: the next column takes the raise as it reads them (max with `owed` and owed plus
+    // gap), so the common sweep that ends there costs no branch.
+    const bool defer = gap <= 0 && S >= 3;
+    Vec owed = minus_infinity;
+    auto owed_at = [&](std::size_t i) {
+        return i == 0 ? owed : L::add_absorbing_nonpositive(owed, vgap);
+    };
     for (std::size_t j = 0; j < count; ++j) {
         const U *row = profile + offsets[j];
         // Lane 0 of diag is H(-1, j - 1), lane 0 of F is H(-1, j) + gap.
@@ -76,36 +69,49 @@ std::int64_t nw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>
                                L::broadcast(static_cast<T>(gap * static_cast<std::int64_t>(j))));
         Vec F = L::shift_up(minus_infinity,
                             L::broadcast(static_cast<T>(gap * static_cast<std::int64_t>(j + 2))));
-        for (std::size_t i = 0; i < S; ++i) {
-            const Vec up = L::load(hp + i * lanes);
+        auto step = [&](std::size_t i, Vec up) {
             Vec H = L::max(L::add(diag, L::load(row + i * lanes)), L::add(up, vgap));
             H = L::max(H, F);
             L::store(hc + i * lanes, H);
             F = L::add(H, vgap);
             diag = up;
+        };
+        std::size_t i = 0;
+        if (defer) {
+            step(0, L::max(L::load(hp), owed_at(0)));
+            step(1, L::max(L::load(hp + lanes), owed_at(1)));
+            i = 2;
         }
+#pragma GCC unroll 4
+        for (; i < S; ++i)
+            step(i, L::load(hp + i * lanes));
         if (gap <= 0) {
             // After the scan one sweep completes the column; it ends at the first segment it
             // raises nowhere, as every later position already holds its predecessor plus gap.
-            Vec X = striped_global_detail::scan_lanes<L>(L::shift_up(F, minus_infinity), step,
+            Vec X = scan_lanes<L>(L::shift_up(F, minus_infinity), penalty,
                                                         minus_infinity);
-            for (std::size_t i = 0; i < S; ++i) {
+            i = 0;
+            if (defer) {
+                owed = X;
+                X = L::add_absorbing_nonpositive(owed_at(1), vgap);
+                i = 2;
+            }
+            for (; i < S; ++i) {
                 const Vec H = L::load(hc + i * lanes);
                 if (!L::any_gt(X, H))
                     break;
-                const Vec R = L::max(H, X);
-                L::store(hc + i * lanes, R);
-                X = L::add_absorbing(R, vgap);
+                L::store(hc + i * lanes, L::max(H, X));
+                X = L::add_absorbing_nonpositive(X, vgap);
             }
         } else {
             for (std::size_t sweep = 0; sweep < lanes; ++sweep) {
                 F = L::shift_up(F, minus_infinity);
                 bool raised = false;
-                for (std::size_t i = 0; i < S; ++i) {
-                    const Vec H = L::load(hc + i * lanes);
+                for (std::size_t k = 0; k < S; ++k) {
+                    const Vec H = L::load(hc + k * lanes);
                     raised = raised || L::any_gt(F, H);
                     const Vec R = L::max(H, F);
-                    L::store(hc + i * lanes, R);
+                    L::store(hc + k * lanes, R);
                     F = L::add(R, vgap);
                 }
                 if (!raised)
@@ -114,6 +120,9 @@ std::int64_t nw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>
         }
         std::swap(hp, hc);
     }
+    if (defer)
+        for (std::size_t k = 0; k < 2; ++k)
+            L::store(hp + k * lanes, L::max(L::load(hp + k * lanes), owed_at(k)));
     // hp holds the column written last (the first column when there is none).
     const std::size_t last = m - 1;
     const U cell = hp[(last % S) * lanes + last / S];

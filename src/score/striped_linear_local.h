@@ -13,6 +13,7 @@
 #include "frame/errors.h"
 #include "profile/lane_ops.h"
 #include "profile/striped_linear_state.h"
+#include "score/lane_scan.h"
 #include "score/lane_width.h"
 
 namespace tarnwick::TARNWICK_ISA {
@@ -47,89 +48,144 @@ template <class L> struct TailMasks {
     }
 };
 
-// One column's main pass with a gap of 0 or less. E of a position is H of the previous column
-// plus gap (the previous column's final H, so no E row is kept), and F is the H above plus
-// gap: both never beat H itself, which folds the two running maxima of E and F into H.
-template <class L, bool masked>
-[[gnu::always_inline]] inline typename L::Vec
-main_pass(const Unsigned<L> *h_load, Unsigned<L> *h_store, const Unsigned<L> *row,
-          std::size_t begin, std::size_t end, typename L::Vec &diag, typename L::Vec F,
-          typename L::Vec vgap, typename L::Vec &best, const typename L::Mask *real) {
-    using Vec = typename L::Vec;
-    const Vec zero = L::zero();
-    for (std::size_t i = begin; i < end; ++i) {
-        const Vec up = L::load(h_load + i * L::lanes);
-        Vec H = L::max(L::add(diag, L::load(row + i * L::lanes)), L::add(up, vgap));
-        H = L::max(L::max(H, F), zero);
-        L::store(h_store + i * L::lanes, H);
-        if constexpr (masked)
-            best = L::max(best, L::select(real[i - begin], H, zero));
-        else
-            best = L::max(best, H);
-        F = L::add(H, vgap);
-        diag = up;
-    }
-    return F;
+// max(h - cost, 0) for h >= 0 and cost = -gap >= 0: an unsigned saturating subtraction on
+// 8- and 16-bit lanes.
+template <class L>
+[[gnu::always_inline]] inline typename L::Vec gap_from(typename L::Vec h, typename L::Vec cost) {
+    if constexpr (sizeof(typename L::Lane) <= 2)
+        return L::sub_unsigned_saturate(h, cost);
+    else
+        return L::max(L::sub(h, cost), L::zero());
 }
 
-// v = max(v, (v moved up s lanes, 0 below) + step), for s = 1, 2, 4 .. lanes / 2 in turn,
-// never below 0: step[t] is the penalty of running through 2^t whole lanes.
-template <class L, int s = 1>
-[[gnu::always_inline]] inline typename L::Vec scan_lanes(typename L::Vec v,
-                                                         const typename L::Vec *step) {
-    if constexpr (s < L::lanes) {
-        const typename L::Vec w = L::add(L::template shift_up_lanes<s>(v), *step);
-        return scan_lanes<L, 2 * s>(L::max(v, L::max(w, L::zero())), step + 1);
-    } else {
-        return v;
+// One segment of a column's main pass with a gap of 0 or less. H = max(diag + profile, E, F),
+// where E (carried in the e row) and F are the H beside and above plus gap, held at 0 or more,
+// which keeps H at 0 or more without a clamp of its own; both equal H + gap of their cell,
+// since H already holds them. `real` masks the lanes past the query out of the maximum;
+// `owed` is a vertical gap the previous column still owes this segment (see below).
+template <class L> struct LocalStep {
+    using U = Unsigned<L>;
+    using Vec = typename L::Vec;
+    const U *h_load;
+    U *h_store, *e;
+    const U *row;
+    Vec cost;
+
+    template <bool masked = false, bool owing = false>
+    [[gnu::always_inline]] void run(std::size_t i, Vec &diag, Vec &F, Vec &best,
+                                    const typename L::Mask *real = nullptr,
+                                    Vec owed = Vec{}) const {
+        const std::size_t at = i * L::lanes;
+        Vec up = L::load(h_load + at);
+        if constexpr (owing)
+            up = L::max(up, owed);
+        Vec H = L::max(L::add(diag, L::load(row + at)), L::load(e + at));
+        H = L::max(H, F);
+        L::store(h_store + at, H);
+        if constexpr (masked)
+            best = L::max(best, L::select(*real, H, L::zero()));
+        else
+            best = L::max(best, H);
+        F = gap_from<L>(H, cost);
+        L::store(e + at, F);
+        diag = up;
     }
+};
+
+// Raises the cells from segment `from` on by the vertical gap F entering it, until a segment
+// that F raises nowhere (every later position already holds at least its predecessor plus
+// gap). Returns whether it ran past the last segment, leaving in F the gap leaving it.
+template <class L>
+[[gnu::always_inline]] inline bool carry_down(Unsigned<L> *h_store, std::size_t from,
+                                              std::size_t S, typename L::Vec &F,
+                                              typename L::Vec cost) {
+    for (std::size_t i = from; i < S; ++i) {
+        const typename L::Vec H = L::load(h_store + i * L::lanes);
+        if (!L::any_gt(F, H))
+            return false;
+        L::store(h_store + i * L::lanes, L::max(H, F));
+        F = gap_from<L>(F, cost);
+    }
+    return true;
 }
 
 } // namespace striped_local_detail
 
-// The columns of one target with a gap of 0 or less: `offsets` names the profile row of each
-// target position.
-template <class Ops, class T>
-std::int64_t sw_linear_striped_columns(StripedLinearState<std::make_unsigned_t<T>> &s,
-                                       const std::uint64_t *offsets, std::size_t count) {
-    namespace detail = striped_local_detail;
+// The columns of one target, `offsets` naming the profile row of each target position, in
+// the three forms of the kernel.
+template <class Ops, class T> struct LocalLinearColumns {
     using L = LaneOps<Ops, T>;
     using U = std::make_unsigned_t<T>;
     using Vec = typename L::Vec;
-    constexpr std::size_t lanes = L::lanes;
+    using State = StripedLinearState<U>;
+    using Step = striped_local_detail::LocalStep<L>;
+    using Tail = striped_local_detail::TailMasks<L>;
+    static constexpr std::size_t lanes = L::lanes;
+
+    static void fill(U *row, std::size_t S, Vec value) {
+        striped_local_detail::fill_rows<L>(row, S, value);
+    }
+    static Vec gap_from(Vec h, Vec cost) { return striped_local_detail::gap_from<L>(h, cost); }
+    static bool carry_down(U *h_store, std::size_t from, std::size_t S, Vec &F, Vec cost) {
+        return striped_local_detail::carry_down<L>(h_store, from, S, F, cost);
+    }
+
+    static std::int64_t gap_at_most_zero(State &s, const std::uint64_t *offsets,
+                                         std::size_t count);
+    static std::int64_t positive_gap(State &s, const std::uint64_t *offsets, std::size_t count);
+    static std::int64_t query_of_1024(State &s, const std::uint64_t *offsets, std::size_t count);
+};
+
+// A gap of 0 or less.
+template <class Ops, class T>
+std::int64_t LocalLinearColumns<Ops, T>::gap_at_most_zero(State &s, const std::uint64_t *offsets,
+                                                          std::size_t count) {
     const std::size_t S = s.segments;
-    U *h_load = s.h_load.data(), *h_store = s.h_store.data();
+    U *h_load = s.h_load.data(), *h_store = s.h_store.data(), *e = s.e.data();
     const U *profile = s.profile.data();
-    const Vec zero = L::zero(), vgap = L::broadcast(static_cast<T>(s.gap));
-    detail::fill_rows<L>(h_load, S, zero);
-    detail::fill_rows<L>(h_store, S, zero);
-    const detail::TailMasks<L> tail(s.query_length, S);
+    const Vec zero = L::zero(), cost = L::broadcast(static_cast<T>(-static_cast<T>(s.gap)));
+    fill(h_load, S, zero);
+    fill(h_store, S, zero);
+    fill(e, S, zero);
+    const Tail tail(s.query_length, S);
+    // The vertical gap entering each lane from the one below is carried down after the main
+    // pass. Its first two segments are not stored: the next column takes them as it reads them
+    // (max with `owed` and owed plus gap), so the common carry that dies within two segments
+    // costs no branch. Those cells feed only the next column's diagonal; their E, like every
+    // raised cell's, need not follow (a vertical gap then a horizontal one scores as the other
+    // order, which the next column reaches), and none exceeds the column's best.
+    const bool defer = S >= 3 && tail.first >= 2;
+    Vec owed = zero;
     Vec best = zero;
     for (std::size_t j = 0; j < count; ++j) {
-        const U *row = profile + offsets[j];
+        const Step step{h_load, h_store, e, profile + offsets[j], cost};
         // diag = H of the previous column one position up: lane k takes lane k - 1 of the
         // last segment, lane 0 the zero border.
-        Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
-        Vec F = detail::main_pass<L, false>(h_load, h_store, row, 0, tail.first, diag, zero,
-                                            vgap, best, nullptr);
-        F = detail::main_pass<L, true>(h_load, h_store, row, tail.first, S, diag, F, vgap,
-                                       best, tail.real);
-        // Lazy F: carry the gap leaving each lane's last segment into the next lane. A segment
-        // that F raises nowhere ends the repair, since every later position already holds at
-        // least its predecessor plus gap. Raised cells never exceed the column's best.
+        Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes)), F = zero;
+        std::size_t i = 0;
+        if (defer) {
+            step.template run<false, true>(0, diag, F, best, nullptr, owed);
+            step.template run<false, true>(1, diag, F, best, nullptr,
+                                           gap_from(owed, cost));
+            i = 2;
+        }
+#pragma GCC unroll 4
+        for (; i < tail.first; ++i)
+            step.run(i, diag, F, best);
+        for (; i < S; ++i)
+            step.template run<true>(i, diag, F, best, &tail.real[i - tail.first]);
         F = L::shift_up(F);
-        for (std::size_t sweep = 0; sweep < lanes; ++sweep) {
-            std::size_t i = 0;
-            for (; i < S; ++i) {
-                const Vec H = L::load(h_store + i * lanes);
-                if (!L::any_gt(F, H))
-                    break;
-                L::store(h_store + i * lanes, L::max(H, F));
-                F = L::add(F, vgap);
-            }
-            if (i < S)
-                break;
-            F = L::shift_up(F);
+        bool through = true;
+        if (defer) {
+            owed = F;
+            F = gap_from(gap_from(F, cost), cost);
+            through = carry_down(h_store, 2, S, F, cost);
+        }
+        // At most one pass per lane boundary.
+        for (std::size_t sweep = defer; through && sweep < lanes; ++sweep) {
+            if (sweep)
+                F = L::shift_up(F);
+            through = carry_down(h_store, 0, S, F, cost);
         }
         std::swap(h_load, h_store);
     }
@@ -141,22 +197,16 @@ std::int64_t sw_linear_striped_columns(StripedLinearState<std::make_unsigned_t<T
 // run that starts there earns nothing for its first symbol), E is carried in its own row, and
 // all lane-count sweeps run, each raised cell entering the maximum.
 template <class Ops, class T>
-std::int64_t sw_linear_striped_columns_positive_gap(
-    StripedLinearState<std::make_unsigned_t<T>> &s, const std::uint64_t *offsets,
-    std::size_t count) {
-    namespace detail = striped_local_detail;
-    using L = LaneOps<Ops, T>;
-    using U = std::make_unsigned_t<T>;
-    using Vec = typename L::Vec;
-    constexpr std::size_t lanes = L::lanes;
+std::int64_t LocalLinearColumns<Ops, T>::positive_gap(State &s, const std::uint64_t *offsets,
+                                                      std::size_t count) {
     const std::size_t S = s.segments;
     U *h_load = s.h_load.data(), *h_store = s.h_store.data(), *e = s.e.data();
     const U *profile = s.profile.data();
     const Vec zero = L::zero(), vgap = L::broadcast(static_cast<T>(s.gap));
-    detail::fill_rows<L>(h_load, S, zero);
-    detail::fill_rows<L>(h_store, S, zero);
-    detail::fill_rows<L>(e, S, zero);
-    const detail::TailMasks<L> tail(s.query_length, S);
+    fill(h_load, S, zero);
+    fill(h_store, S, zero);
+    fill(e, S, zero);
+    const Tail tail(s.query_length, S);
     auto keep = [&](Vec h, std::size_t i) {
         return i < tail.first ? h : L::select(tail.real[i - tail.first], h, zero);
     };
@@ -195,34 +245,31 @@ std::int64_t sw_linear_striped_columns_positive_gap(
 // fixed the main pass unrolls, and the lazy-F sweeps become one scan over the lanes and one
 // correction pass. Gap of 0 or less.
 template <class Ops, class T>
-std::int64_t sw_linear_striped_columns_q1024(StripedLinearState<std::make_unsigned_t<T>> &s,
-                                             const std::uint64_t *offsets, std::size_t count) {
-    namespace detail = striped_local_detail;
-    using L = LaneOps<Ops, T>;
-    using U = std::make_unsigned_t<T>;
-    using Vec = typename L::Vec;
-    constexpr std::size_t lanes = L::lanes;
+std::int64_t LocalLinearColumns<Ops, T>::query_of_1024(State &s, const std::uint64_t *offsets,
+                                                       std::size_t count) {
     constexpr std::size_t S = 1024 / lanes;
-    U *h_load = s.h_load.data(), *h_store = s.h_store.data();
+    U *h_load = s.h_load.data(), *h_store = s.h_store.data(), *e = s.e.data();
     const U *profile = s.profile.data();
     const T gap = static_cast<T>(s.gap);
-    const Vec zero = L::zero(), vgap = L::broadcast(gap);
-    detail::fill_rows<L>(h_load, S, zero);
-    detail::fill_rows<L>(h_store, S, zero);
+    const Vec zero = L::zero(), vgap = L::broadcast(gap), cost = L::broadcast(T(-gap));
+    fill(h_load, S, zero);
+    fill(h_store, S, zero);
+    fill(e, S, zero);
     Vec best = zero;
-    // Penalties of crossing whole lanes: step[t] = gap x S x 2^t.
-    Vec step[8];
+    // Penalties of crossing whole lanes: penalty[t] = gap x S x 2^t.
+    Vec penalty[8];
     for (int t = 0; (1 << t) < static_cast<int>(lanes); ++t)
-        step[t] = L::broadcast(static_cast<T>(static_cast<std::int64_t>(gap) * S * (1 << t)));
+        penalty[t] = L::broadcast(static_cast<T>(static_cast<std::int64_t>(gap) * S * (1 << t)));
     for (std::size_t j = 0; j < count; ++j) {
         const U *row = profile + offsets[j];
-        Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
-        const Vec F = detail::main_pass<L, false>(h_load, h_store, row, 0, S, diag, zero, vgap,
-                                                  best, nullptr);
+        const Step step{h_load, h_store, e, row, cost};
+        Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes)), F = zero;
+#pragma GCC unroll 4
+        for (std::size_t i = 0; i < S; ++i)
+            step.run(i, diag, F, best);
         // v[k] = the best vertical gap that enters segment 0 of lane k by running through
         // whole lanes below it: max(0, F[i] + gap x S x (k - 1 - i)) over lanes i < k.
-        const Vec v0 = L::max(L::shift_up(F), zero);
-        Vec v = detail::scan_lanes<L>(v0, step);
+        Vec v = scan_lanes<L>(L::max(L::shift_up(F), zero), penalty, zero);
         if (L::any_gt(v, zero)) {
             for (std::size_t i = 0; i < S; ++i) {
                 const Vec H = L::load(h_store + i * lanes);
@@ -252,14 +299,15 @@ std::int64_t sw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>
     if (s.segments == 0 || count == 0)
         return 0;
     const T gap = static_cast<T>(s.gap);
+    using Columns = LocalLinearColumns<Ops, T>;
     if (gap > 0)
-        return sw_linear_striped_columns_positive_gap<Ops, T>(s, offsets, count);
+        return Columns::positive_gap(s, offsets, count);
     if constexpr (unrolled_1024 && sizeof(T) <= 4) {
         constexpr std::size_t lanes = LaneOps<Ops, T>::lanes;
         if (s.query_length == 1024 && s.segments == 1024 / lanes)
-            return sw_linear_striped_columns_q1024<Ops, T>(s, offsets, count);
+            return Columns::query_of_1024(s, offsets, count);
     }
-    return sw_linear_striped_columns<Ops, T>(s, offsets, count);
+    return Columns::gap_at_most_zero(s, offsets, count);
 }
 
 template <class Ops, class T, bool unrolled_1024>

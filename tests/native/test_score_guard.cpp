@@ -9,6 +9,7 @@
 #include <nanobind/nanobind.h>
 
 #include "check.h"
+#include "raised.h"
 #include "cpu/cpu_features.h"
 #include "frame/backend.h"
 #include "module/alignment_entries.h"
@@ -28,17 +29,7 @@ const char *const avx10_guard =
     "RuntimeError: x86 AVX10.1 256-bit backend is not available on this machine";
 const char *const bad_targets = "TypeError: targets must be a sequence of target sequences";
 
-template <class F> std::string raised(F &&f) {
-    try {
-        f();
-    } catch (nb::python_error &e) {
-        const char *type = ((PyTypeObject *)e.type().ptr())->tp_name;
-        return std::string(type) + ": " + nb::str(e.value()).c_str();
-    } catch (const std::bad_cast &) {
-        return "std::bad_cast";
-    }
-    return "";
-}
+using native_test::raised;
 
 // The module of `id`, its guard passing or failing, restored on exit.
 struct Active {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 
 #include "../check.h"
 #include "profile/aligned_vector.h"
@@ -28,6 +29,28 @@ template <class Ops, class T> void check_lane_type() {
     for (int k = 1; k < n; ++k)
         CHECK(L::extract(shifted, k) == T(k));
     CHECK(L::extract(L::shift_up(v), 0) == 0);
+    // Shifts by several lanes, across the halves, with a broadcast fill and with zero.
+    auto check_shift = [&](auto by) {
+        constexpr int s = decltype(by)::value;
+        const auto moved = L::template shift_up_lanes<s>(v, L::broadcast(T(-9)));
+        for (int k = 0; k < n; ++k)
+            CHECK(L::extract(moved, k) == (k < s ? T(-9) : T(k - s + 1)));
+        CHECK(L::extract(L::template shift_up_lanes<s>(v), s - 1) == 0);
+    };
+    check_shift(std::integral_constant<int, 1>{});
+    check_shift(std::integral_constant<int, n / 4>{});
+    check_shift(std::integral_constant<int, n / 2>{});
+    if constexpr (n > 4)
+        check_shift(std::integral_constant<int, n / 2 + n / 4>{});
+    check_shift(std::integral_constant<int, n - 1>{});
+    // Saturating additions and subtractions where the kernels keep values at a bound.
+    const T low_lane = std::numeric_limits<T>::min();
+    CHECK(L::extract(L::add_absorbing_nonpositive(L::broadcast(low_lane), L::broadcast(T(-3))),
+                     0) == low_lane);
+    CHECK(L::extract(L::add_absorbing_nonpositive(v, L::broadcast(T(-1))), 3) == T(3));
+    if constexpr (sizeof(T) <= 2)
+        CHECK(L::extract(L::sub_unsigned_saturate(L::broadcast(T(2)), L::broadcast(T(5))), 1) ==
+              0);
 
     // Wrapping add, signed max and min, compares and selects.
     const T top = std::numeric_limits<T>::max(), low = std::numeric_limits<T>::min();
