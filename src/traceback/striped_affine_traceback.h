@@ -69,30 +69,16 @@ void affine_striped_traceback(StripedAffineState<std::make_unsigned_t<T>> &s,
         else
             return L::add_absorbing(a, b);
     };
+    auto nonzero = [&](Vec v) { return L::any(L::mask_or(L::gt(v, zero), L::gt(zero, v))); };
     // -1 in the lanes where extending scores at least as much as opening.
     auto extends = [&](Vec extended, Vec opened) {
         return L::select(L::gt(opened, extended), zero, ones);
     };
 
+    // The codes of the column being computed, one per lane of T: the byte row itself for
+    // 8-bit lanes, else a row of T narrowed into the byte row once the column is done.
+    AlignedVector<T> wide_codes(sizeof(T) == 1 ? 0 : row);
     alignas(64) T lane_values[lanes];
-    auto load_codes = [&](const std::uint8_t *bytes) {
-        if constexpr (sizeof(T) == 1)
-            return L::load(bytes);
-        else {
-            for (std::size_t k = 0; k < lanes; ++k)
-                lane_values[k] = T(bytes[k]);
-            return L::load(lane_values);
-        }
-    };
-    auto store_codes = [&](std::uint8_t *bytes, Vec codes) {
-        if constexpr (sizeof(T) == 1)
-            L::store(bytes, codes);
-        else {
-            L::store(lane_values, codes);
-            for (std::size_t k = 0; k < lanes; ++k)
-                bytes[k] = std::uint8_t(lane_values[k]);
-        }
-    };
 
     // The local end cell: highest score, then smallest query end, then smallest target end.
     std::int64_t best = 0;
@@ -118,14 +104,17 @@ void affine_striped_traceback(StripedAffineState<std::make_unsigned_t<T>> &s,
     };
 
     // One correction pass of column j from the entering vertical gaps C (flags G).
-    auto correction = [&](std::uint64_t j, std::uint8_t *column, Vec &C, Vec &G) {
+    // Returns whether it changed anything (a score, a code, a horizontal gap).
+    auto correction = [&](std::uint64_t j, T *column_codes, Vec &C, Vec &G) {
+        Mask changed = L::gt(zero, zero);
+        Vec code_changes = zero;
         for (std::uint64_t i = 0; i < S; ++i) {
             const Mask realm = real_mask(i);
             const Vec held = L::load(h_store + i * lanes);
             const Vec H = L::max(held, C);
             L::store(h_store + i * lanes, H);
-            std::uint8_t *bytes = column + i * lanes;
-            const Vec codes = load_codes(bytes);
+            T *cell_codes = column_codes + i * lanes;
+            const Vec codes = L::load(cell_codes);
             const Mask raised = L::gt(C, held);
             const Mask to_vertical = L::mask_or(
                 raised, L::mask_and(L::eq(C, held),
@@ -135,7 +124,8 @@ void affine_striped_traceback(StripedAffineState<std::make_unsigned_t<T>> &s,
                                     codes);
             updated = L::bits_or(L::bits_and_not(updated, bit_vertical),
                                  L::bits_and(G, bit_vertical));
-            store_codes(bytes, L::select(realm, updated, codes));
+            updated = L::select(realm, updated, codes);
+            L::store(cell_codes, updated);
             if constexpr (local)
                 offer(i, j, H, L::mask_and(raised, realm));
             const Vec O = plus(H, vo);
@@ -147,7 +137,10 @@ void affine_striped_traceback(StripedAffineState<std::make_unsigned_t<T>> &s,
             const Vec Xf = plus(C, vx);
             G = extends(Xf, O);
             C = L::max(Xf, O);
+            changed = L::mask_or(changed, L::mask_or(raised, opens));
+            code_changes = L::bits_or(code_changes, L::sub(updated, codes));
         }
+        return L::any(changed) || nonzero(code_changes);
     };
 
     const bool carry_regime = o <= x && x <= 0;
@@ -155,6 +148,7 @@ void affine_striped_traceback(StripedAffineState<std::make_unsigned_t<T>> &s,
         const std::uint64_t c = j - 1;
         const T *P = profile + s.target_row_offsets[c];
         std::uint8_t *column = directions.data() + j * row;
+        T *column_codes = sizeof(T) == 1 ? reinterpret_cast<T *>(column) : wide_codes.data();
         // What enters segment 0: the vertical gap of position 0, the diagonal of lane 0.
         T f_top = 0, h_corner = 0;
         if constexpr (!local) {
@@ -182,7 +176,7 @@ void affine_striped_traceback(StripedAffineState<std::make_unsigned_t<T>> &s,
             const Vec e_ext = L::load(e_extends.data() + i * lanes);
             const Vec codes = L::bits_or(source, L::bits_or(L::bits_and(Fflag, bit_vertical),
                                                             L::bits_and(e_ext, bit_horizontal)));
-            store_codes(column + i * lanes, L::select(realm, codes, zero));
+            L::store(column_codes + i * lanes, L::select(realm, codes, zero));
             if constexpr (local)
                 offer(i, j, H, realm);
             const Vec O = plus(H, vo);
@@ -248,20 +242,26 @@ void affine_striped_traceback(StripedAffineState<std::make_unsigned_t<T>> &s,
             }
             if (any_positive) {
                 Vec C = L::load(carried), G = L::load(carried_flag);
-                correction(j, column, C, G);
+                correction(j, column_codes, C, G);
             }
         } else {
-            // Each sweep carries the vertical gaps one lane further.
+            // Each sweep carries the vertical gaps one lane further. A sweep that changes
+            // nothing and leaves the gaps it entered with would only repeat itself.
             const bool may_stop = local && o <= 0 && x <= 0;
             for (std::size_t sweep = 0; sweep < lanes; ++sweep) {
                 Vec C = L::shift_up(F, lane0_f), G = L::shift_up(Fflag, zero);
-                correction(j, column, C, G);
+                const bool changed = correction(j, column_codes, C, G);
+                const bool repeats =
+                    !changed && !nonzero(L::sub(C, F)) && !nonzero(L::sub(G, Fflag));
                 F = C;
                 Fflag = G;
-                if (may_stop && !L::any_gt(F, zero))
+                if (repeats || (may_stop && !L::any_gt(F, zero)))
                     break;
             }
         }
+        if constexpr (sizeof(T) > 1)
+            for (std::uint64_t k = 0; k < row; ++k)
+                column[k] = std::uint8_t(column_codes[k]);
         std::swap(h_load, h_store);
     }
     std::int64_t score = best;
