@@ -78,6 +78,16 @@ AlignmentPath affine_path(const FarrarPair &pair, std::int64_t match, std::int64
     return path;
 }
 
+// The affine optimum by the route the score functions take.
+std::int64_t affine_optimum(bool local, const InputHold &query, const InputHold &target,
+                            std::int64_t match, std::int64_t mismatch, std::int64_t gap_open,
+                            std::int64_t gap_extend, std::uint32_t width) {
+    return local ? smith_waterman_affine_score(query.get(), target.get(), match, mismatch,
+                                               gap_open, gap_extend, width)
+                 : needleman_wunsch_affine_score(query.get(), target.get(), match, mismatch,
+                                                 gap_open, gap_extend, width);
+}
+
 // The affine CIGAR of a pair: scored first where the backend has the vector engines, by the
 // score route of the same alignment kind, so the engine's banded attempt starts from the
 // optimum; otherwise the engine computes the score itself. Both encodings read the held
@@ -89,15 +99,13 @@ CigarResult affine_cigar_result(nb::handle query, nb::handle target, std::int64_
     const InputHold held_query(query, "query"), held_target(target, "target");
     std::optional<std::int64_t> score;
     if (vector_tracebacks())
-        score = local ? smith_waterman_affine_score(held_query.get(), held_target.get(), match,
-                                                    mismatch, gap_open, gap_extend, width)
-                      : needleman_wunsch_affine_score(held_query.get(), held_target.get(),
-                                                      match, mismatch, gap_open, gap_extend,
-                                                      width);
+        score = affine_optimum(local, held_query, held_target, match, mismatch, gap_open,
+                               gap_extend, width);
     const FarrarPair pair = farrar_preprocess_pair(held_query.get(), held_target.get(), match,
                                                    mismatch, gap_open, gap_extend, width);
-    CigarResult result = local ? sw_affine_cigar(pair, match, mismatch, gap_open, gap_extend, score)
-                               : nw_affine_cigar(pair, match, mismatch, gap_open, gap_extend, score);
+    CigarResult result =
+        local ? sw_affine_cigar(pair, match, mismatch, gap_open, gap_extend, score)
+              : nw_affine_cigar(pair, match, mismatch, gap_open, gap_extend, score);
     if (score)
         result.score = *score;
     return result;
@@ -286,20 +294,17 @@ prepared_affine_cigar(nb::handle query, nb::handle target, std::int64_t match,
                       std::int64_t mismatch, std::int64_t gap_open, std::int64_t gap_extend,
                       std::uint32_t width, bool local) {
     const InputHold held_query(query, "query"), held_target(target, "target");
-    const std::int64_t score =
-        local ? smith_waterman_affine_score(held_query.get(), held_target.get(), match, mismatch,
-                                            gap_open, gap_extend, width)
-              : needleman_wunsch_affine_score(held_query.get(), held_target.get(), match,
-                                              mismatch, gap_open, gap_extend, width);
-    return profile_traceback::PreparedAffineCigar{farrar_preprocess_pair(held_query.get(), held_target.get(), match,
-                                                      mismatch, gap_open, gap_extend, width),
-                               match,
-                               mismatch,
-                               gap_open,
-                               gap_extend,
-                               score,
-                               local ? profile_traceback::AlignmentKind::Local
-                                     : profile_traceback::AlignmentKind::Global};
+    const std::int64_t score = affine_optimum(local, held_query, held_target, match, mismatch,
+                                              gap_open, gap_extend, width);
+    using profile_traceback::AlignmentKind;
+    return {farrar_preprocess_pair(held_query.get(), held_target.get(), match, mismatch, gap_open,
+                                   gap_extend, width),
+            match,
+            mismatch,
+            gap_open,
+            gap_extend,
+            score,
+            local ? AlignmentKind::Local : AlignmentKind::Global};
 }
 
 } // namespace tarnwick

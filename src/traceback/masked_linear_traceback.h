@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -150,6 +151,12 @@ template <class Ops, class T>
 void sw_score_first_masked_cigar(const FarrarPair &pair, std::int64_t match,
                                  std::int64_t mismatch, std::int64_t gap, ScoredCigar &out) {
     using U = std::make_unsigned_t<T>;
+    // The masks' size is refused, as their construction would refuse it, before anything is
+    // built.
+    const std::uint64_t words = checked_buffer_size(
+        pair.target_channels.size(), segments_for<U>(pair.query_channels.size()));
+    if (words > AlignedVector<std::uint64_t>().max_size())
+        throw std::length_error("cannot create std::vector larger than max_size()");
     StripedLinearState<U> s = build_linear_state<U, false>(pair, match, mismatch, gap,
                                                            layout_alphabet, 64, 0, false, {});
     const std::int64_t score = sw_linear_striped_kernel<Ops, T, true>(s);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <stdexcept>
 #include <type_traits>
 #include <utility>
 
@@ -44,13 +45,13 @@ void affine_striped_traceback(StripedAffineState<std::make_unsigned_t<T>> &s,
     T *h_store = reinterpret_cast<T *>(s.h_store.data());
     T *e = reinterpret_cast<T *>(s.e.data());
     if constexpr (local) {
-        std::fill(h_load, h_load + row, T(0));
-        std::fill(h_store, h_store + row, T(0));
-        std::fill(e, e + row, T(0));
+        for (std::uint64_t k = 0; k < row; ++k)
+            h_load[k] = h_store[k] = e[k] = 0;
     } else {
         fill_affine_boundary<U>(U(o), U(x), m, S, reinterpret_cast<U *>(h_load),
                                 reinterpret_cast<U *>(e));
-        std::fill(h_store, h_store + row, L::minimum);
+        for (std::uint64_t k = 0; k < row; ++k)
+            h_store[k] = L::minimum;
     }
     const T *profile = reinterpret_cast<const T *>(s.profile.data());
     const Vec zero = L::zero(), ones = L::broadcast(T(-1)), vo = L::broadcast(o),
@@ -94,8 +95,9 @@ void affine_striped_traceback(StripedAffineState<std::make_unsigned_t<T>> &s,
             const unsigned k = unsigned(__builtin_ctz(b));
             const std::int64_t v = lane_values[k];
             const std::uint64_t qe = i + k * S + 1;
-            if (v > best ||
-                (v == best && (qe < best_query_end || (qe == best_query_end && j < best_target_end)))) {
+            const bool earlier =
+                qe < best_query_end || (qe == best_query_end && j < best_target_end);
+            if (v > best || (v == best && earlier)) {
                 best = v;
                 best_query_end = qe;
                 best_target_end = j;
@@ -283,6 +285,14 @@ bool affine_striped_traceback_by_width(const FarrarPair &pair, std::int64_t matc
                                        std::int64_t gap_extend, AlignmentPath &out) {
     auto run = [&]<class T>() {
         using U = std::make_unsigned_t<T>;
+        // The direction matrix's size is refused, as its construction would refuse it,
+        // before anything is built.
+        const std::uint64_t bytes = checked_buffer_size(
+            checked_buffer_size(pair.target_channels.size() + 1,
+                                segments_for<U>(pair.query_channels.size())),
+            lanes_of<U>);
+        if (bytes > AlignedVector<std::uint8_t>().max_size())
+            throw std::length_error("cannot create std::vector larger than max_size()");
         StripedAffineState<U> s =
             build_affine_state<U>(pair, match, mismatch, gap_open, gap_extend);
         affine_striped_traceback<Ops, T, local>(s, pair.query_channels.data(),

@@ -9,7 +9,7 @@
 #include "traceback/traceback_engines.h"
 
 #ifndef TARNWICK_ISA
-#error "define TARNWICK_ISA (the per-instruction-set namespace) before including traceback_engine_entries.h"
+#error "define TARNWICK_ISA (the per-instruction-set namespace) first"
 #endif
 
 namespace tarnwick::TARNWICK_ISA {
