@@ -442,6 +442,13 @@ def affine_traceback(query, target, match=2, mismatch=-1, gap_open=-3, gap_exten
         best, end = H[m][n], (m, n)
     if known is not None and best != known:
         return None
+    return _affine_walk(a, b, B, best, end, local, inside)
+
+
+def _affine_walk(a, b, B, best, end, local, inside=lambda i, j: True):
+    """The three-state walk over direction bytes B from the end cell: (score, query_start,
+    query_end, target_start, target_end, operations), None when it leaves `inside`."""
+    m, n = len(a), len(b)
     if local and end == (0, 0):
         return 0, 0, 0, 0, 0, ""
     i, j = end
@@ -560,9 +567,7 @@ def alignment_score_rows(query, target, match=2, mismatch=-1, gap_open=-1, gap_e
     m, n = len(a), len(b)
     if local and (m == 0 or n == 0):
         return 0
-    codes = {}
-    qa = np.array([codes.setdefault(x, len(codes)) for x in a], dtype=np.int64)
-    tb = np.array([codes.setdefault(x, len(codes)) for x in b], dtype=np.int64)
+    qa, tb = _symbol_codes(a, b)
     ninf = -(2**60)
     steps = np.arange(n + 1, dtype=np.int64) * gap_extend
     if local:
@@ -587,3 +592,153 @@ def alignment_score_rows(query, target, match=2, mismatch=-1, gap_open=-1, gap_e
         if local:
             best = max(best, int(h[1:].max()))
     return best if local else int(h[n])
+
+
+def _symbol_codes(a, b):
+    """Both symbol lists as NumPy int64 codes, equal exactly where the symbols are equal."""
+    import numpy as np
+
+    codes = {}
+    qa = np.array([codes.setdefault(x, len(codes)) for x in a], dtype=np.int64)
+    tb = np.array([codes.setdefault(x, len(codes)) for x in b], dtype=np.int64)
+    return qa, tb
+
+
+def affine_traceback_rows(query, target, match=2, mismatch=-1, gap_open=-3, gap_extend=-1,
+                          local=True):
+    """affine_traceback over the whole matrix, its direction bytes built a row at a time with
+    NumPy, for long inputs. The horizontal gap of a row is a running maximum: with
+    gap_extend >= gap_open it extends from the best earlier cell before its own gaps, with
+    gap_extend < gap_open it always opens from the cell to the left."""
+    import numpy as np
+
+    a, b = alignment_symbols(query, target)
+    m, n = len(a), len(b)
+    qa, tb = _symbol_codes(a, b)
+    ninf = -(2**62)
+    j_steps = np.arange(n + 1, dtype=np.int64)
+    B = np.zeros((m + 1, n + 1), dtype=np.uint8)
+    h = np.zeros(n + 1, dtype=np.int64)
+    if not local:
+        h[1:] = gap_open + (j_steps[1:] - 1) * gap_extend
+        B[0, 1:], B[1:, 0] = 11, 6
+        B[0, 1:2], B[1:2, 0] = 3, 2
+    v = np.full(n + 1, ninf, dtype=np.int64)
+    best, end = 0, (0, 0)
+    for i in range(1, m + 1):
+        v_open, v_ext = h + gap_open, v + gap_extend
+        v_new = np.maximum(v_ext, v_open)
+        diag = h[:-1] + np.where(tb == qa[i - 1], match, mismatch)
+        x = np.empty(n + 1, dtype=np.int64)
+        x[0] = 0 if local else gap_open + (i - 1) * gap_extend
+        x[1:] = np.maximum(diag, v_new[1:])
+        if local:
+            x[1:] = np.maximum(x[1:], 0)
+        w = np.full(n + 1, ninf, dtype=np.int64)
+        if gap_extend >= gap_open:
+            if n:
+                w[1:] = (np.maximum.accumulate(x[:-1] - j_steps[:-1] * gap_extend)
+                         + (j_steps[1:] - 1) * gap_extend + gap_open)
+            h_new = np.maximum(x, w)
+        else:
+            h_new = np.maximum.accumulate(x - j_steps * gap_open) + j_steps * gap_open
+            w[1:] = h_new[:-1] + gap_open
+        value = diag.copy()
+        source = np.ones(n, dtype=np.uint8)
+        up = v_new[1:] > value
+        value[up], source[up] = v_new[1:][up], 2
+        left = w[1:] > value
+        value[left], source[left] = w[1:][left], 3
+        if local:
+            stop = value <= 0
+            value[stop], source[stop] = 0, 0
+        assert (value == h_new[1:]).all()
+        w_ext_prev = np.concatenate(([ninf], w[1:-1])) + gap_extend
+        B[i, 1:] = (source | np.where(v_ext[1:] >= v_open[1:], 4, 0)
+                    | np.where(w_ext_prev >= h_new[:-1] + gap_open, 8, 0))
+        h, v = h_new, v_new
+        if local and n and h[1:].max() > best:
+            best, end = int(h[1:].max()), (i, int(np.argmax(h[1:])) + 1)
+    if not local:
+        best, end = int(h[n]), (m, n)
+    return _affine_walk(a, b, B, best, end, local)
+
+
+def linear_last_row(a, b, match, mismatch, gap):
+    """H(len(a), j) for j = 0 .. len(b) of the global linear recurrence on code arrays."""
+    import numpy as np
+
+    steps = np.arange(len(b) + 1, dtype=np.int64) * gap
+    h = steps.copy()
+    for i in range(1, len(a) + 1):
+        x = np.empty_like(h)
+        x[0] = i * gap
+        x[1:] = np.maximum(h[:-1] + np.where(b == a[i - 1], match, mismatch), h[1:] + gap)
+        h = np.maximum.accumulate(x - steps) + steps
+    return h
+
+
+def linear_space_operations(a, b, match, mismatch, gap):
+    """The operations of the linear-space global recursion on code arrays: halve the query,
+    cut the target at the smallest column with the best sum of a forward and a backward row,
+    and trace blocks of at most 4096 cells (or one query symbol) with the full matrix."""
+    import numpy as np
+
+    m, n = len(a), len(b)
+    if m == 0 or n == 0:
+        return "I" * n + "D" * m
+    if m == 1 or m * n <= 4096:
+        return linear_traceback(a.tolist(), b.tolist(), match, mismatch, gap, local=False)[5]
+    half = m // 2
+    forward = linear_last_row(a[:half], b, match, mismatch, gap)
+    backward = linear_last_row(a[half:][::-1], b[::-1], match, mismatch, gap)
+    split = int(np.argmax(forward + backward[::-1]))
+    return (linear_space_operations(a[:half], b[:split], match, mismatch, gap)
+            + linear_space_operations(a[half:], b[split:], match, mismatch, gap))
+
+
+def trade_cigar_alignment(query, target, match=2, mismatch=-1, gap=-1):
+    """The linear-memory local alignment for gap <= 0: the end cell is the first strict
+    maximum of the local recurrence in row order; the start is the first cell, in row order
+    over the reversed prefixes, whose global score reaches the best (the fewest query, then
+    target symbols); the rectangle between them is aligned by linear_space_operations.
+    (score, query_start, query_end, target_start, target_end, operations), or None when a
+    check fails."""
+    import numpy as np
+
+    a, b = alignment_symbols(query, target)
+    if not a or not b:
+        return 0, 0, 0, 0, 0, ""
+    qa, tb = _symbol_codes(a, b)
+    steps = np.arange(len(b) + 1, dtype=np.int64) * gap
+    h = np.zeros(len(b) + 1, dtype=np.int64)
+    best, end = 0, (0, 0)
+    for i in range(1, len(a) + 1):
+        x = np.zeros_like(h)
+        x[1:] = np.maximum(np.maximum(h[:-1] + np.where(tb == qa[i - 1], match, mismatch),
+                                      h[1:] + gap), 0)
+        h = np.maximum.accumulate(x - steps) + steps
+        if h.max() > best:
+            best, end = int(h.max()), (i, int(np.argmax(h)))
+    if best <= 0:
+        return 0, 0, 0, 0, 0, ""
+    qe, te = end
+    qr, tr = qa[:qe][::-1], tb[:te][::-1]
+    rsteps = steps[:te + 1]
+    h, start = rsteps.copy(), None
+    for i in range(1, qe + 1):
+        x = np.empty_like(h)
+        x[0] = i * gap
+        x[1:] = np.maximum(h[:-1] + np.where(tr == qr[i - 1], match, mismatch), h[1:] + gap)
+        h = np.maximum.accumulate(x - rsteps) + rsteps
+        hits = np.nonzero(h[1:] == best)[0]
+        if len(hits):
+            start = (i, int(hits[0]) + 1)
+            break
+    if start is None:
+        return None
+    q, t = qa[qe - start[0]:qe], tb[te - start[1]:te]
+    if linear_last_row(q, t, match, mismatch, gap)[-1] != best:
+        return None
+    return (best, qe - start[0], qe, te - start[1], te,
+            linear_space_operations(q, t, match, mismatch, gap))

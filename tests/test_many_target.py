@@ -385,17 +385,19 @@ METRIC_SURFACE = BINDING_ORDER[BINDING_ORDER.index("levenshtein_score"):]
 SCORE_SURFACE = [n for n in BINDING_ORDER[:BINDING_ORDER.index("levenshtein_score")]
                  if "score" in n and "cigar" not in n] + ["smith_waterman_top_k"]
 CLASSES = ["AlignmentResult", "AlignmentPath", "_PreparedAffineCigar"]
-PREPARED_CIGARS = ["_smith_waterman_affine_cigar_prepared",
-                   "_needleman_wunsch_affine_cigar_prepared"]
 PATH_SURFACE = {
-    "tarnwick._avx2": CLASSES + PREPARED_CIGARS,
+    "tarnwick._avx2": CLASSES + [
+        "_smith_waterman_affine_checkpointed_cigar", "_smith_waterman_affine_cigar_prepared",
+        "_needleman_wunsch_affine_checkpointed_cigar", "_needleman_wunsch_affine_cigar_prepared",
+    ],
     "tarnwick._avx10_256": CLASSES + [
         "smith_waterman_path", "smith_waterman_path_info", "smith_waterman_cigar",
-        "_smith_waterman_cigar_digest", "_smith_waterman_affine_cigar_prepared",
-        "smith_waterman_trace_cigar", "needleman_wunsch_path", "needleman_wunsch_path_info",
+        "_smith_waterman_cigar_digest", "_smith_waterman_affine_checkpointed_cigar",
+        "_smith_waterman_affine_cigar_prepared", "smith_waterman_trace_cigar",
+        "smith_waterman_trade_cigar", "needleman_wunsch_path", "needleman_wunsch_path_info",
         "needleman_wunsch_cigar", "_needleman_wunsch_cigar_digest",
-        "_needleman_wunsch_affine_cigar_prepared", "needleman_wunsch_trace_cigar",
-        "needleman_wunsch_trade_cigar",
+        "_needleman_wunsch_affine_checkpointed_cigar", "_needleman_wunsch_affine_cigar_prepared",
+        "needleman_wunsch_trace_cigar", "needleman_wunsch_trade_cigar",
     ],
     "tarnwick._swar": CLASSES,
 }

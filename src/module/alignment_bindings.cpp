@@ -57,6 +57,9 @@ bool binds_full_matrix_paths(const Backend &backend) {
 
 bool binds_prepared_cigars(const Backend &backend) { return backend.id != BackendId::Swar; }
 
+// The checkpointed CIGARs need nothing of an instruction set.
+bool binds_checkpointed_cigars(const Backend &backend) { return backend.id != BackendId::Swar; }
+
 // The signature text of a pair function: query and target positional, the rest keyword-only.
 std::string pair_signature(const char *name, const std::string &result) {
     return std::string("def ") + name +
@@ -132,6 +135,12 @@ void bind_local_alignment_paths(nb::module_ &m, const Backend &backend) {
     def_pair(m, "_smith_waterman_cigar_digest", &smith_waterman_cigar_digest, "int");
 }
 
+void bind_local_checkpointed_cigar(nb::module_ &m, const Backend &backend) {
+    if (binds_checkpointed_cigars(backend))
+        def_pair(m, "_smith_waterman_affine_checkpointed_cigar",
+                 &smith_waterman_affine_checkpointed_cigar, "str");
+}
+
 void bind_local_prepared_cigar(nb::module_ &m, const Backend &backend) {
     if (binds_prepared_cigars(backend))
         def_prepared(m, "_smith_waterman_affine_cigar_prepared",
@@ -143,6 +152,13 @@ void bind_local_trace_cigar(nb::module_ &m, const Backend &backend) {
         def_pair(m, "smith_waterman_trace_cigar", &smith_waterman_cigar, "str");
 }
 
+// The trade CIGAR falls back to the local CIGAR dispatch: it is bound wherever
+// smith_waterman_cigar, bound before it, is.
+void bind_local_trade_cigar(nb::module_ &m) {
+    if (nb::hasattr(m, "smith_waterman_cigar"))
+        def_pair(m, "smith_waterman_trade_cigar", &smith_waterman_trade_cigar, "str");
+}
+
 void bind_global_alignment_paths(nb::module_ &m, const Backend &backend) {
     if (!binds_full_matrix_paths(backend))
         return;
@@ -151,6 +167,12 @@ void bind_global_alignment_paths(nb::module_ &m, const Backend &backend) {
              qualified(m, "AlignmentPath"));
     def_pair(m, "needleman_wunsch_cigar", &needleman_wunsch_cigar, "str");
     def_pair(m, "_needleman_wunsch_cigar_digest", &needleman_wunsch_cigar_digest, "int");
+}
+
+void bind_global_checkpointed_cigar(nb::module_ &m, const Backend &backend) {
+    if (binds_checkpointed_cigars(backend))
+        def_pair(m, "_needleman_wunsch_affine_checkpointed_cigar",
+                 &needleman_wunsch_affine_checkpointed_cigar, "str");
 }
 
 void bind_global_prepared_cigar(nb::module_ &m, const Backend &backend) {

@@ -4,6 +4,7 @@
 #include "cigar/cigar_digest.h"
 #include "frame/arguments.h"
 #include "frame/backend.h"
+#include "frame/sequence_view.h"
 #include "module/alignment_routes.h"
 
 namespace nb = nanobind;
@@ -69,6 +70,38 @@ std::uint64_t smith_waterman_cigar_digest(nb::handle query, nb::handle target,
                                              gap_extend_score, width));
 }
 
+std::string smith_waterman_affine_checkpointed_cigar(nb::handle query, nb::handle target,
+                                                    std::int64_t match, std::int64_t mismatch,
+                                                    std::int64_t gap, nb::handle gap_open_score,
+                                                    nb::handle gap_extend_score,
+                                                    nb::handle width) {
+    return resolved(gap, gap_open_score, gap_extend_score, width, true,
+                    [&](std::int64_t open, std::int64_t extend, std::uint32_t w) {
+                        return sw_affine_checkpointed_cigar_by_width(query, target, match,
+                                                                     mismatch, open, extend, w);
+                    });
+}
+
+std::string smith_waterman_trade_cigar(nb::handle query, nb::handle target, std::int64_t match,
+                                       std::int64_t mismatch, std::int64_t gap,
+                                       nb::handle gap_open_score, nb::handle gap_extend_score,
+                                       nb::handle width) {
+    return resolved(gap, gap_open_score, gap_extend_score, width, false,
+                    [&](std::int64_t open, std::int64_t extend, std::uint32_t w) {
+                        if (open != extend || open > 0)
+                            return sw_cigar_dispatch(query, target, match, mismatch, open,
+                                                     extend, w);
+                        ensure_backend_available();
+                        // The fallback encodes the pair again: both read the inputs held once.
+                        const InputHold held_query(query, "query"), held_target(target, "target");
+                        if (std::optional<std::string> cigar = sw_trade_cigar_by_width(
+                                held_query.get(), held_target.get(), match, mismatch, open, w))
+                            return std::move(*cigar);
+                        return sw_cigar_dispatch(held_query.get(), held_target.get(), match,
+                                                 mismatch, open, extend, w);
+                    });
+}
+
 AlignmentResult needleman_wunsch_path(nb::handle query, nb::handle target, std::int64_t match,
                                       std::int64_t mismatch, std::int64_t gap,
                                       nb::handle gap_open_score, nb::handle gap_extend_score,
@@ -101,6 +134,18 @@ std::string needleman_wunsch_cigar(nb::handle query, nb::handle target, std::int
     return resolved(gap, gap_open_score, gap_extend_score, width, false,
                     [&](std::int64_t open, std::int64_t extend, std::uint32_t w) {
                         return nw_cigar_dispatch(query, target, match, mismatch, open, extend, w);
+                    });
+}
+
+std::string needleman_wunsch_affine_checkpointed_cigar(nb::handle query, nb::handle target,
+                                                      std::int64_t match, std::int64_t mismatch,
+                                                      std::int64_t gap, nb::handle gap_open_score,
+                                                      nb::handle gap_extend_score,
+                                                      nb::handle width) {
+    return resolved(gap, gap_open_score, gap_extend_score, width, true,
+                    [&](std::int64_t open, std::int64_t extend, std::uint32_t w) {
+                        return nw_affine_checkpointed_cigar_by_width(query, target, match,
+                                                                     mismatch, open, extend, w);
                     });
 }
 

@@ -23,10 +23,13 @@ TARNWICK_PAIR_ENTRY(AlignmentResult, smith_waterman_path)
 TARNWICK_PAIR_ENTRY(AlignmentPath, smith_waterman_path_info)
 TARNWICK_PAIR_ENTRY(std::string, smith_waterman_cigar)
 TARNWICK_PAIR_ENTRY(std::uint64_t, smith_waterman_cigar_digest)
+TARNWICK_PAIR_ENTRY(std::string, smith_waterman_affine_checkpointed_cigar)
+TARNWICK_PAIR_ENTRY(std::string, smith_waterman_trade_cigar)
 TARNWICK_PAIR_ENTRY(AlignmentResult, needleman_wunsch_path)
 TARNWICK_PAIR_ENTRY(AlignmentPath, needleman_wunsch_path_info)
 TARNWICK_PAIR_ENTRY(std::string, needleman_wunsch_cigar)
 TARNWICK_PAIR_ENTRY(std::uint64_t, needleman_wunsch_cigar_digest)
+TARNWICK_PAIR_ENTRY(std::string, needleman_wunsch_affine_checkpointed_cigar)
 #undef TARNWICK_PAIR_ENTRY
 
 } // namespace tarnwick

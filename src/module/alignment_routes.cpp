@@ -4,7 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "cigar/affine_checkpoints.h"
 #include "cigar/linear_space_cigar.h"
+#include "cigar/trade_cigar.h"
 #include "frame/backend.h"
 #include "frame/farrar_preprocess.h"
 #include "frame/prepare.h"
@@ -106,6 +108,31 @@ std::string nw_affine_cigar_by_width(nb::handle query, nb::handle target, std::i
     const FarrarPair pair =
         farrar_preprocess_pair(query, target, match, mismatch, gap_open, gap_extend, width);
     return nw_affine_cigar(pair, match, mismatch, gap_open, gap_extend, std::nullopt).cigar;
+}
+
+std::string sw_affine_checkpointed_cigar_by_width(nb::handle query, nb::handle target,
+                                                  std::int64_t match, std::int64_t mismatch,
+                                                  std::int64_t gap_open, std::int64_t gap_extend,
+                                                  std::uint32_t width) {
+    const FarrarPair pair =
+        farrar_preprocess_pair(query, target, match, mismatch, gap_open, gap_extend, width);
+    return sw_affine_checkpointed_cigar(pair, match, mismatch, gap_open, gap_extend).cigar;
+}
+
+std::string nw_affine_checkpointed_cigar_by_width(nb::handle query, nb::handle target,
+                                                  std::int64_t match, std::int64_t mismatch,
+                                                  std::int64_t gap_open, std::int64_t gap_extend,
+                                                  std::uint32_t width) {
+    const FarrarPair pair =
+        farrar_preprocess_pair(query, target, match, mismatch, gap_open, gap_extend, width);
+    return nw_affine_checkpointed_cigar(pair, match, mismatch, gap_open, gap_extend).cigar;
+}
+
+std::optional<std::string> sw_trade_cigar_by_width(nb::handle query, nb::handle target,
+                                                   std::int64_t match, std::int64_t mismatch,
+                                                   std::int64_t gap, std::uint32_t width) {
+    const FarrarPair pair = encode_linear(query, target, match, mismatch, gap, width);
+    return sw_trade_cigar(pair, match, mismatch, gap);
 }
 
 std::string sw_cigar_dispatch(nb::handle query, nb::handle target, std::int64_t match,

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nanobind/nanobind.h>
@@ -47,6 +48,20 @@ std::string nw_affine_cigar_by_width(nanobind::handle query, nanobind::handle ta
                                      std::int64_t match, std::int64_t mismatch,
                                      std::int64_t gap_open, std::int64_t gap_extend,
                                      std::uint32_t width);
+
+// Checkpointed affine CIGARs of any gap values, local and global.
+std::string sw_affine_checkpointed_cigar_by_width(nanobind::handle query, nanobind::handle target,
+                                                  std::int64_t match, std::int64_t mismatch,
+                                                  std::int64_t gap_open, std::int64_t gap_extend,
+                                                  std::uint32_t width);
+std::string nw_affine_checkpointed_cigar_by_width(nanobind::handle query, nanobind::handle target,
+                                                  std::int64_t match, std::int64_t mismatch,
+                                                  std::int64_t gap_open, std::int64_t gap_extend,
+                                                  std::uint32_t width);
+// The linear-memory local CIGAR of a gap of 0 or less; nothing when its checks fail.
+std::optional<std::string> sw_trade_cigar_by_width(nanobind::handle query, nanobind::handle target,
+                                                   std::int64_t match, std::int64_t mismatch,
+                                                   std::int64_t gap, std::uint32_t width);
 
 // The CIGAR of the local and of the global functions: the branch by gap model and sign first,
 // then the processor guard, then the route.

@@ -24,10 +24,11 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     if (vector_backend)
         bind_smith_waterman_scores(module);
     bind_local_alignment_paths(module, backend);
-    // _smith_waterman_affine_checkpointed_cigar, _prepare_smith_waterman_affine_cigar
+    bind_local_checkpointed_cigar(module, backend);
+    // _prepare_smith_waterman_affine_cigar
     bind_local_prepared_cigar(module, backend);
     bind_local_trace_cigar(module, backend);
-    // smith_waterman_trade_cigar
+    bind_local_trade_cigar(module);
     if (vector_backend) {
         bind_farrar_scores(module);
         bind_prepared_farrar_score(module);
@@ -40,7 +41,8 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     if (vector_backend)
         bind_needleman_wunsch_scores(module);
     bind_global_alignment_paths(module, backend);
-    // _needleman_wunsch_affine_checkpointed_cigar, _prepare_needleman_wunsch_affine_cigar
+    bind_global_checkpointed_cigar(module, backend);
+    // _prepare_needleman_wunsch_affine_cigar
     bind_global_prepared_cigar(module, backend);
     bind_global_trace_cigars(module, backend);
     bind_levenshtein_pair_functions(module);

@@ -41,16 +41,29 @@ struct CigarResult {
     std::uint64_t target_end = 0;
 };
 
-// (m + 1) x (n + 1) cells, refused as a failed allocation when the product cannot be
-// represented, before anything is allocated.
+// rows x columns cells, refused as a failed allocation when the product cannot be represented,
+// before anything is allocated.
+inline std::size_t checked_cells(std::uint64_t rows, std::uint64_t columns) {
+    std::uint64_t cells;
+    if (__builtin_mul_overflow(rows, columns, &cells) ||
+        cells > std::numeric_limits<std::size_t>::max())
+        throw std::bad_alloc();
+    return static_cast<std::size_t>(cells);
+}
+
+// The n + 1 cells of a score row over n symbols, checked the same way.
+inline std::size_t row_cells(std::uint64_t n) {
+    if (n >= std::numeric_limits<std::size_t>::max())
+        throw std::bad_alloc();
+    return static_cast<std::size_t>(n + 1);
+}
+
+// (m + 1) x (n + 1) cells, checked the same way.
 inline std::size_t direction_matrix_cells(std::uint64_t m, std::uint64_t n) {
     constexpr std::uint64_t limit = std::numeric_limits<std::size_t>::max();
     if (m >= limit || n >= limit)
         throw std::bad_alloc();
-    std::uint64_t cells;
-    if (__builtin_mul_overflow(m + 1, n + 1, &cells))
-        throw std::bad_alloc();
-    return static_cast<std::size_t>(cells);
+    return checked_cells(m + 1, n + 1);
 }
 
 // An uninitialised byte matrix: only the cells a fill writes are ever read.

@@ -21,20 +21,9 @@
 
 namespace nb = nanobind;
 using namespace tarnwick;
+using native_test::failure_of;
 
 namespace {
-
-// "bad_alloc", "length_error: <text>" or "" for what `f` throws.
-template <class F> std::string failure_of(F &&f) {
-    try {
-        f();
-    } catch (const std::bad_alloc &) {
-        return "bad_alloc";
-    } catch (const std::length_error &e) {
-        return std::string("length_error: ") + e.what();
-    }
-    return "";
-}
 
 FarrarPair pair_of(const std::string &query, const std::string &target, std::uint8_t width) {
     FarrarPair pair;
@@ -89,12 +78,15 @@ TEST_CASE("matrix sizes are checked before anything is allocated") {
     CHECK(failure_of([&] {
               nw_affine_path_full<std::int64_t>(nullptr, 0, nullptr, long_row, 2, -1, -3, -1);
           }) == "length_error: cannot create std::vector larger than max_size()");
-    // A matrix that cannot be allocated: 2^41 cells behind rows of two cells.
+    // A matrix that cannot be allocated: 2^41 cells behind rows of two cells. The sanitizers'
+    // allocators report such a request instead of failing it, so only plain builds ask.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
     CHECK(failure_of([] {
               std::vector<std::uint8_t> query(std::size_t(1) << 20, 'A');
               nw_linear_traceback_path<std::int32_t>(query.data(), std::uint64_t(1) << 40,
                                                      query.data(), 1, 2, -1, -1);
           }) == "bad_alloc");
+#endif
 }
 
 TEST_CASE("banded attempts: thresholds and refusals") {
