@@ -129,6 +129,11 @@ template <class Ops, class T> struct LocalLinearColumns {
     static bool carry_down(U *h_store, std::size_t from, std::size_t S, Vec &F, Vec cost) {
         return striped_local_detail::carry_down<L>(h_store, from, S, F, cost);
     }
+    // The largest lane of the running maximum, or 0.
+    static std::int64_t score_of(Vec best) {
+        const T top = L::hmax(best);
+        return top < 0 ? 0 : top;
+    }
 
     static std::int64_t gap_at_most_zero(State &s, const std::uint64_t *offsets,
                                          std::size_t count);
@@ -189,8 +194,7 @@ std::int64_t LocalLinearColumns<Ops, T>::gap_at_most_zero(State &s, const std::u
         }
         std::swap(h_load, h_store);
     }
-    const T top = L::hmax(best);
-    return top < 0 ? 0 : top;
+    return score_of(best);
 }
 
 // The columns of one target with a positive gap. E and F start at 0 from the border (a gap
@@ -237,8 +241,7 @@ std::int64_t LocalLinearColumns<Ops, T>::positive_gap(State &s, const std::uint6
         }
         std::swap(h_load, h_store);
     }
-    const T top = L::hmax(best);
-    return top < 0 ? 0 : top;
+    return score_of(best);
 }
 
 // A query of exactly 1024 positions fills every lane of S = 1024 / lanes segments; with S
@@ -284,8 +287,7 @@ std::int64_t LocalLinearColumns<Ops, T>::query_of_1024(State &s, const std::uint
         }
         std::swap(h_load, h_store);
     }
-    const T top = L::hmax(best);
-    return top < 0 ? 0 : top;
+    return score_of(best);
 }
 
 // The score of a state's query against the target its offsets describe: the stored
