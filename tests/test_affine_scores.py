@@ -75,6 +75,43 @@ def test_local_and_global_scores_match_gotoh(vector_backend, query, target, gaps
         needleman_wunsch(query, target, match, mismatch, *gaps)
 
 
+@st.composite
+def query_and_targets(draw):
+    """A query of up to four segments at every lane width, and targets made of its pieces with
+    stretches left out (long vertical gaps across lanes), symbols changed and other symbols."""
+    length = draw(st.integers(1, 140))
+    query = draw(st.binary(min_size=length, max_size=length).map(
+        lambda b: bytes(c % 3 + 65 for c in b)))
+    targets = []
+    for _ in range(draw(st.integers(1, 3))):
+        a, b, c, d = sorted(draw(st.lists(st.integers(0, len(query)), min_size=4, max_size=4)))
+        noise = draw(st.binary(max_size=40).map(lambda b: bytes(c % 4 + 65 for c in b)))
+        targets.append(query[a:b] + noise[:len(noise) // 2] + query[c:d] + noise[len(noise) // 2:])
+    return query, targets
+
+
+# gap_open <= gap_extend <= 0, the extension-only kernel: ordinary, free and equal extensions
+EXTENDING = [(-3, -1), (-6, 0), (-2, -2), (0, 0), (-11, -1)]
+
+
+@given(sequences=query_and_targets(), gaps=st.sampled_from(EXTENDING),
+       scores=st.sampled_from([(2, -1), (1, -3), (3, 1), (-1, -2)]))
+def test_extending_gaps_across_lanes_and_columns(vector_backend, sequences, gaps, scores):
+    m = vector_backend
+    query, targets = sequences
+    match, mismatch = scores
+    expected = [smith_waterman(query, t, match, mismatch, *gaps) for t in targets]
+    kw = dict(match_score=match, mismatch_score=mismatch, gap_open_score=gaps[0],
+              gap_extend_score=gaps[1])
+    for width in (None, 16, 32, 64):
+        assert [local_prepared(m, query, t, gaps, match, mismatch, width) for t in targets] == \
+            expected
+    if hasattr(m, "_prepare_smith_waterman_affine_scores"):
+        for width in (None, 32):
+            batch = m._prepare_smith_waterman_affine_scores(query, targets, width=width, **kw)
+            assert m._smith_waterman_affine_scores_prepared(batch).tolist() == expected
+
+
 @pytest.mark.parametrize("length", [1023, 1024, 1025])
 @pytest.mark.parametrize("gaps", [(-5, -1), (-1, -5), (2, -1)])
 def test_long_queries_at_every_width(vector_backend, length, gaps):

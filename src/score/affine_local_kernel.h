@@ -4,9 +4,12 @@
 // vertical gap inside a column) start at 0 at the borders.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
+#include <utility>
 
 #include "profile/affine_states.h"
 #include "profile/lane_ops.h"
@@ -56,23 +59,212 @@ local_lane_carry(typename L::Vec f, const typename L::Vec *step_penalties) {
     return L::shift_up(x);
 }
 
-// The local score over `count` target columns whose profile rows start at `offsets`.
-// FixedSegments > 0 is the same kernel with the segment count known at compile time.
+// The work rows and the profile of a local run as lanes of T; the rows start at 0.
+template <class T> struct LocalRows {
+    T *h_load, *h_store, *e;
+    const T *profile;
+    template <class U>
+    LocalRows(StripedAffineState<U> &s, std::size_t row)
+        : h_load(reinterpret_cast<T *>(s.h_load.data())),
+          h_store(reinterpret_cast<T *>(s.h_store.data())),
+          e(reinterpret_cast<T *>(s.e.data())),
+          profile(reinterpret_cast<const T *>(s.profile.data())) {
+        for (std::size_t k = 0; k < row; ++k)
+            h_load[k] = h_store[k] = e[k] = 0;
+    }
+};
+
+// The largest lane value of a profile: no cell gains more than it from a diagonal step.
+template <class L>
+std::int64_t profile_maximum(const typename L::Unsigned *profile, std::size_t elements) {
+    typename L::Vec top = L::broadcast(L::minimum);
+    for (std::size_t k = 0; k < elements; k += L::lanes)
+        top = L::max(top, L::load(profile + k));
+    return L::hmax(top);
+}
+
+// The local score when extending never costs more than opening (gap_open <= gap_extend <= 0).
+// A gap is then never reopened: E and F take their openings from H before F raises it (a
+// vertical-then-horizontal gap scores what the horizontal-then-vertical one does), and F alone
+// runs down the column. `profile_max` is the largest profile value. Three things keep the
+// column loop short:
+// - On 8- and 16-bit lanes E is held at 0 or more by an unsigned saturating subtraction, which
+//   keeps H at 0 or more without a clamp; F, which only raises H, may go below 0.
+// - The best H is not watched in every column. A column's largest H exceeds the previous
+//   column's by at most max(profile_max, 0): a diagonal gains at most profile_max, E never
+//   exceeds the H it leaves, and F never exceeds the H it descends from. While that bound stays
+//   at or below the best score, a column runs without the maximum.
+// - The vertical gap entering each lane from the one below is carried after the main pass. It
+//   raises cells of this column only, and a raised cell matters only as a diagonal of the next
+//   column: its E and F openings are beaten by extensions (o <= x) and it never exceeds the H
+//   it descends from. So the first `deferred` segments are not raised in the row; the next
+//   column raises its diagonals there as it reads them. Only a carry that outlives them takes
+//   a branch; unless one does, no carry runs through a whole lane either.
 template <class Ops, class U, std::size_t FixedSegments = 0>
-std::int64_t sw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t *offsets,
-                                   std::size_t count) {
+std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64_t *offsets,
+                                     std::size_t count, std::int64_t profile_max) {
     using T = std::make_signed_t<U>;
     using L = LaneOps<Ops, T>;
     using Vec = typename L::Vec;
     constexpr int lanes = L::lanes;
+    constexpr bool saturating = sizeof(T) <= 2;
+    constexpr std::size_t deferred = 2;
     const std::size_t S = FixedSegments ? FixedSegments : s.segments;
-    const std::size_t row = S * lanes;
-    T *h_load = reinterpret_cast<T *>(s.h_load.data());
-    T *h_store = reinterpret_cast<T *>(s.h_store.data());
-    T *e = reinterpret_cast<T *>(s.e.data());
-    const T *profile = reinterpret_cast<const T *>(s.profile.data());
-    for (std::size_t k = 0; k < row; ++k)
-        h_load[k] = h_store[k] = e[k] = 0;
+    LocalRows<T> rows(s, S * lanes);
+    T *h_load = rows.h_load, *h_store = rows.h_store, *e = rows.e;
+    const T *profile = rows.profile;
+
+    const T o = T(s.gap_open), x = T(s.gap_extend);
+    const Vec vo = L::broadcast(o), vx = L::broadcast(x), zero = L::zero();
+    // Extension and opening as unsigned saturating subtractions (8 and 16 bits).
+    const Vec extend_cost = L::broadcast(T(-x)), open_cost = L::broadcast(T(-o));
+    // the most a column's largest H can exceed the previous column's
+    const Vec rise = L::broadcast(T(profile_max > 0 ? profile_max : 0));
+    const RealLanes real = real_lanes(s.query_length, S, lanes);
+    const Vec before_mask = low_lanes_mask<L>(real.lanes_before);
+    const Vec after_mask = low_lanes_mask<L>(real.lanes_after);
+    Vec step_penalties[5];
+    // A penalty beyond the lane range reaches only spare lanes; it is held at the lane minimum
+    // so that the zeros shifted into the low lanes stay below every carry.
+    for (int k = 0, s_lanes = 1; s_lanes < lanes; ++k, s_lanes *= 2) {
+        const std::int64_t penalty = std::int64_t(x) * std::int64_t(S) * s_lanes;
+        step_penalties[k] = L::broadcast(penalty < L::minimum ? L::minimum : T(penalty));
+    }
+    // Only a carry above S * -x at the top of a lane can live through the whole lane.
+    const std::int64_t lane_cost = -std::int64_t(x) * std::int64_t(S);
+    const Vec through_lane = L::broadcast(
+        lane_cost > std::numeric_limits<T>::max() ? std::numeric_limits<T>::max() : T(lane_cost));
+    // max(h + gap_open, 0): a carry at or below it entering the next segment raises nothing
+    // further down
+    auto open_floor = [&](Vec h) {
+        if constexpr (saturating)
+            return L::sub_unsigned_saturate(h, open_cost);
+        else
+            return L::max(L::add(h, vo), zero);
+    };
+    // Raises the row from segment i by the carry c entering it, until c dies in every lane.
+    auto raise_from = [&](std::size_t i, Vec c) {
+        for (; i < S; ++i) {
+            const Vec h = L::load(h_store + i * lanes);
+            L::store(h_store + i * lanes, L::max(h, c));
+            c = L::add(c, vx);
+            if (!L::any_gt(c, open_floor(h)))
+                break;
+        }
+    };
+
+    const bool defer = S > deferred;
+    Vec owed[deferred]; // the vertical gap the previous column still owes segment i
+    for (std::size_t k = 0; k < deferred; ++k)
+        owed[k] = zero;
+    const T *P = profile;
+    Vec diag, f, top_before, top_after;
+    // One segment. hp is H before F; H >= 0 since E >= 0 (8, 16 bits) or by the clamp.
+    auto step = [&]<bool watch>(std::size_t i, Vec &top) {
+        const Vec ei = L::load(e + i * lanes);
+        Vec hp = L::max(L::add(diag, L::load(P + i * lanes)), ei);
+        if constexpr (!saturating)
+            hp = L::max(hp, zero);
+        L::store(h_store + i * lanes, L::max(hp, f));
+        if constexpr (watch)
+            top = L::max(top, hp); // F never lifts H above the H it descends from
+        const Vec ho = L::add(hp, vo);
+        if constexpr (saturating)
+            L::store(e + i * lanes, L::max(L::sub_unsigned_saturate(ei, extend_cost), ho));
+        else
+            L::store(e + i * lanes, L::max(L::add(ei, vx), ho));
+        f = L::max(L::add(f, vx), ho);
+    };
+    // The main pass of one column; `watch` keeps its largest H in top_before / top_after.
+    auto column = [&]<bool watch>() {
+        // diag = H of the previous column one position up: lane k takes lane k - 1 of the
+        // last segment, lane 0 the zero border
+        diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
+        f = zero;
+        std::size_t i = 0;
+        if (defer) {
+            for (; i < deferred; ++i) {
+                if (i < real.split)
+                    step.template operator()<watch>(i, top_before);
+                else
+                    step.template operator()<watch>(i, top_after);
+                diag = L::max(L::load(h_load + i * lanes), owed[i]);
+            }
+        }
+        if constexpr (watch) {
+#pragma GCC unroll 4
+            for (; i < real.split; ++i) {
+                step.template operator()<true>(i, top_before);
+                diag = L::load(h_load + i * lanes);
+            }
+        }
+#pragma GCC unroll 4
+        for (; i < S; ++i) {
+            step.template operator()<watch>(i, top_after);
+            diag = L::load(h_load + i * lanes);
+        }
+    };
+
+    // best: the best H so far, in every lane; bound: per lane, at least every H of the column
+    Vec best = zero, bound = zero;
+    bool watch = profile_max > 0;
+    for (std::size_t t = 0; t < count; ++t) {
+        P = profile + offsets[t];
+        if (watch) {
+            top_before = top_after = zero;
+            column.template operator()<true>();
+            bound = L::max(L::bits_and(top_before, before_mask),
+                           L::bits_and(top_after, after_mask));
+            if (L::any_gt(bound, best))
+                best = L::broadcast(L::hmax(bound));
+        } else {
+            column.template operator()<false>();
+            bound = L::add(bound, rise);
+        }
+        watch = L::any_gt(L::add(bound, rise), best);
+
+        // c[k]: the vertical gap entering the top of lane k from the lane below, exact unless
+        // some carry lives through a whole lane
+        Vec c = L::shift_up(f);
+        if (defer) {
+            owed[0] = c;
+            for (std::size_t k = 1; k < deferred; ++k)
+                owed[k] = L::add(owed[k - 1], vx);
+            const Vec after = L::add(owed[deferred - 1], vx);
+            const Vec h = L::load(h_store + (deferred - 1) * lanes);
+            if (L::any_gt(after, open_floor(h))) {
+                if (L::any_gt(c, through_lane)) {
+                    c = local_lane_carry<L>(f, step_penalties);
+                    owed[0] = c;
+                    for (std::size_t k = 1; k < deferred; ++k)
+                        owed[k] = L::add(owed[k - 1], vx);
+                }
+                raise_from(deferred, L::add(owed[deferred - 1], vx));
+            }
+        } else {
+            if (L::any_gt(c, through_lane))
+                c = local_lane_carry<L>(f, step_penalties);
+            if (L::any_gt(c, zero))
+                raise_from(0, c);
+        }
+        std::swap(h_load, h_store);
+    }
+    return L::extract(best, 0);
+}
+
+// The local score when a gap value is positive or extending costs more than opening: H feeds
+// every opening, and F is carried across the lanes one lane per sweep.
+template <class Ops, class U>
+std::int64_t sw_affine_reopening_run(StripedAffineState<U> &s, const std::uint64_t *offsets,
+                                     std::size_t count) {
+    using T = std::make_signed_t<U>;
+    using L = LaneOps<Ops, T>;
+    using Vec = typename L::Vec;
+    constexpr int lanes = L::lanes;
+    const std::size_t S = s.segments;
+    LocalRows<T> rows(s, S * lanes);
+    T *h_load = rows.h_load, *h_store = rows.h_store, *e = rows.e;
+    const T *profile = rows.profile;
 
     const T o = T(s.gap_open), x = T(s.gap_extend);
     const Vec vo = L::broadcast(o), vx = L::broadcast(x), zero = L::zero();
@@ -84,125 +276,45 @@ std::int64_t sw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
         else
             best_after = L::max(best_after, h);
     };
-
-    if (o <= 0 && x <= 0 && o <= x) {
-        // Extending never costs more than opening, so a gap is never reopened: E and F take
-        // their openings from H before F raises it (a vertical-then-horizontal gap scores what
-        // the horizontal-then-vertical one does), and F alone runs down the column.
-        Vec step_penalties[5];
-        // Lane 0 has no lane below it: its entering carry is the lane minimum once extended.
-        const Vec below_lane0 = L::broadcast(T(L::minimum - x));
-        // Extension as an unsigned saturating subtraction (8 and 16 bits).
-        const Vec extend_cost = L::broadcast(T(-x));
-        // A penalty beyond the lane range reaches only spare lanes; it is held at the lane
-        // minimum so that the zeros shifted into the low lanes stay below every carry.
-        for (int k = 0, s_lanes = 1; s_lanes < lanes; ++k, s_lanes *= 2) {
-            const std::int64_t penalty = std::int64_t(x) * std::int64_t(S) * s_lanes;
-            step_penalties[k] = L::broadcast(penalty < L::minimum ? L::minimum : T(penalty));
-        }
-        for (std::size_t t = 0; t < count; ++t) {
-            const T *P = profile + offsets[t];
-            Vec f = zero;
-            Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
-            auto column_step = [&](std::size_t i, Vec &best) {
-                const Vec ei = L::load(e + i * lanes);
-                if constexpr (sizeof(T) <= 2) {
-                    // E and F held at 0 or more (unsigned saturation, then the maxima with
-                    // them): they score as before since H never drops below 0, and H needs no
-                    // clamp of its own.
-                    const Vec hp = L::max(L::add(diag, L::load(P + i * lanes)), ei);
-                    const Vec h = L::max(hp, f);
-                    L::store(h_store + i * lanes, h);
-                    best = L::max(best, h);
-                    // h + open may fall below 0; the maxima below lift it to E or F >= 0
-                    const Vec ho = L::add(hp, vo);
-                    L::store(e + i * lanes,
-                             L::max(L::sub_unsigned_saturate(ei, extend_cost), ho));
-                    f = L::max(L::sub_unsigned_saturate(f, extend_cost), ho);
-                } else {
-                    Vec hp = L::max(L::max(L::add(diag, L::load(P + i * lanes)), ei), zero);
-                    const Vec h = L::max(hp, f);
-                    L::store(h_store + i * lanes, h);
-                    best = L::max(best, h);
-                    hp = L::add(hp, vo);
-                    L::store(e + i * lanes, L::max(L::add(ei, vx), hp));
-                    f = L::max(L::add(f, vx), hp);
-                }
-                diag = L::load(h_load + i * lanes);
-            };
-            std::size_t i = 0;
-#pragma GCC unroll 4
-            for (; i < real.split; ++i)
-                column_step(i, best_before);
-#pragma GCC unroll 4
-            for (; i < S; ++i)
-                column_step(i, best_after);
-            // F leaving the bottom of lane k enters the top of lane k + 1. When every lane's
-            // carry dies at the top of the next lane (h + open there already beats carry +
-            // extend), no carry through several lanes can live either: nothing to repair.
-            const Vec entering = L::add(L::shift_up(f, below_lane0), vx);
-            if (!L::any_gt(entering, L::add(L::load(h_store), vo))) {
-                std::swap(h_load, h_store);
-                continue;
-            }
-            Vec c = local_lane_carry<L>(f, step_penalties);
-            if (L::any_gt(c, zero)) {
-                for (i = 0; i < S; ++i) {
-                    const Vec h = L::load(h_store + i * lanes);
-                    const Vec raised = L::max(h, c);
-                    L::store(h_store + i * lanes, raised);
-                    keep_best(i, raised);
-                    c = L::add(c, vx);
-                    // the main pass carried at least h + open into the next segment
-                    if (!L::any_gt(c, L::add(h, vo)))
-                        break;
-                }
-            }
-            std::swap(h_load, h_store);
-        }
-    } else {
-        // A positive gap value or an extension dearer than an opening: H feeds every opening,
-        // and F is carried across the lanes one lane per sweep.
-        const bool positive = o > 0 || x > 0;
-        for (std::size_t t = 0; t < count; ++t) {
-            const T *P = profile + offsets[t];
-            Vec f = zero;
-            Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
-            auto column_step = [&](std::size_t i, Vec &best) {
-                Vec ei = L::load(e + i * lanes);
-                Vec h = L::max(L::max(L::add(diag, L::load(P + i * lanes)), ei), L::max(f, zero));
-                L::store(h_store + i * lanes, h);
-                best = L::max(best, h);
-                const Vec ho = L::add(h, vo);
-                L::store(e + i * lanes, L::max(L::add(ei, vx), ho));
-                f = L::max(L::add(f, vx), ho);
-                diag = L::load(h_load + i * lanes);
-            };
-            std::size_t i = 0;
-            for (; i < real.split; ++i)
-                column_step(i, best_before);
-            for (; i < S; ++i)
-                column_step(i, best_after);
-            for (int sweep = 0; sweep < lanes; ++sweep) {
-                f = L::shift_up(f);
-                for (i = 0; i < S; ++i) {
-                    const Vec h = L::load(h_store + i * lanes);
-                    if (!positive && !L::any_gt(f, h)) {
-                        // f cannot raise this cell, and h + open went down the lane before
-                        break;
-                    }
-                    const Vec raised = L::max(h, f);
-                    L::store(h_store + i * lanes, raised);
-                    const Vec ho = L::add(raised, vo);
-                    L::store(e + i * lanes, L::max(L::load(e + i * lanes), ho));
-                    keep_best(i, raised);
-                    f = L::max(L::add(f, vx), ho);
-                }
-                if (!positive && (i < S || !L::any_gt(f, zero)))
+    const bool positive = o > 0 || x > 0;
+    for (std::size_t t = 0; t < count; ++t) {
+        const T *P = profile + offsets[t];
+        Vec f = zero;
+        Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
+        auto column_step = [&](std::size_t i, Vec &best) {
+            Vec ei = L::load(e + i * lanes);
+            Vec h = L::max(L::max(L::add(diag, L::load(P + i * lanes)), ei), L::max(f, zero));
+            L::store(h_store + i * lanes, h);
+            best = L::max(best, h);
+            const Vec ho = L::add(h, vo);
+            L::store(e + i * lanes, L::max(L::add(ei, vx), ho));
+            f = L::max(L::add(f, vx), ho);
+            diag = L::load(h_load + i * lanes);
+        };
+        std::size_t i = 0;
+        for (; i < real.split; ++i)
+            column_step(i, best_before);
+        for (; i < S; ++i)
+            column_step(i, best_after);
+        for (int sweep = 0; sweep < lanes; ++sweep) {
+            f = L::shift_up(f);
+            for (i = 0; i < S; ++i) {
+                const Vec h = L::load(h_store + i * lanes);
+                if (!positive && !L::any_gt(f, h)) {
+                    // f cannot raise this cell, and h + open went down the lane before
                     break;
+                }
+                const Vec raised = L::max(h, f);
+                L::store(h_store + i * lanes, raised);
+                const Vec ho = L::add(raised, vo);
+                L::store(e + i * lanes, L::max(L::load(e + i * lanes), ho));
+                keep_best(i, raised);
+                f = L::max(L::add(f, vx), ho);
             }
-            std::swap(h_load, h_store);
+            if (!positive && (i < S || !L::any_gt(f, zero)))
+                break;
         }
+        std::swap(h_load, h_store);
     }
     const Vec before_mask = low_lanes_mask<L>(real.lanes_before);
     const Vec after_mask = low_lanes_mask<L>(real.lanes_after);
@@ -214,26 +326,41 @@ std::int64_t sw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
 
 template <class Ops, class U, bool Q1024>
 std::int64_t sw_affine_striped_kernel(StripedAffineState<U> &s, const std::uint64_t *offsets,
+                                      std::size_t count, std::int64_t profile_max) {
+    if (s.segments == 0 || count == 0)
+        return 0;
+    const auto o = std::make_signed_t<U>(s.gap_open), x = std::make_signed_t<U>(s.gap_extend);
+    if (!(o <= 0 && x <= 0 && o <= x))
+        return sw_affine_reopening_run<Ops, U>(s, offsets, count);
+    if constexpr (Q1024 && sizeof(U) == 4) {
+        if (s.query_length == 1024)
+            return sw_affine_extending_run<Ops, U, 128>(s, offsets, count, profile_max);
+    }
+    return sw_affine_extending_run<Ops, U>(s, offsets, count, profile_max);
+}
+
+template <class Ops, class U, bool Q1024>
+std::int64_t sw_affine_striped_kernel(StripedAffineState<U> &s, const std::uint64_t *offsets,
                                       std::size_t count) {
     if (s.segments == 0 || count == 0)
         return 0;
-    if constexpr (Q1024 && sizeof(U) == 4) {
-        const auto o = std::int32_t(s.gap_open), x = std::int32_t(s.gap_extend);
-        if (s.query_length == 1024 && o <= x && x <= 0)
-            return sw_affine_striped_run<Ops, U, 128>(s, offsets, count);
-    }
-    return sw_affine_striped_run<Ops, U>(s, offsets, count);
+    using L = LaneOps<Ops, std::make_signed_t<U>>;
+    return sw_affine_striped_kernel<Ops, U, Q1024>(
+        s, offsets, count, profile_maximum<L>(s.profile.data(), s.profile.size()));
 }
 
 // One local score per target of a batch state, into out[0 .. targets).
 template <class Ops, class U, bool Q1024>
 void sw_affine_striped_batch(StripedAffineBatchState<U> &b, std::int64_t *out) {
     StripedAffineState<U> &s = b.state;
+    using L = LaneOps<Ops, std::make_signed_t<U>>;
+    const std::int64_t profile_max = profile_maximum<L>(s.profile.data(), s.profile.size());
     for (std::size_t i = 0; i < b.target_lengths.size(); ++i) {
         s.target_length = b.target_lengths[i];
         out[i] = i < b.per_target_offsets.size()
                      ? sw_affine_striped_kernel<Ops, U, Q1024>(s, b.per_target_offsets[i].data(),
-                                                               b.per_target_offsets[i].size())
+                                                               b.per_target_offsets[i].size(),
+                                                               profile_max)
                      : 0;
     }
 }
