@@ -12,7 +12,7 @@ sys.path.insert(0, str(pathlib.Path(__file__).parent))
 from runner import best_time, optional_import  # noqa: E402
 
 warnings.simplefilter("ignore", RuntimeWarning)  # the modules share one iterator class
-from tarnwick import _avx2  # noqa: E402
+from tarnwick import _avx2, _avx10_256, _cpu  # noqa: E402
 
 parasail = optional_import("parasail")
 
@@ -34,6 +34,10 @@ def main():
     qb, tb = query.encode(), [t.encode() for t in targets]
     matrix = parasail.matrix_create(PROTEIN, 2, -1) if parasail else None
 
+    modules = [("_avx2", _avx2)]
+    if _cpu.backend_is_available(_cpu.BackendKind.X86_AVX10_256):
+        modules.append(("_avx10_256", _avx10_256))
+
     print(f"one query of {len(query)} against {len(targets)} targets ({cells / 1e6:.0f} M cells)")
     for width, peers in ((16, ("sw_striped_profile_16",)), (32, ("sw_striped_profile_32",))):
         prepared = _avx2._prepare_smith_waterman_affine_scores(qb, tb, width=width, **GAPS)
@@ -47,6 +51,13 @@ def main():
             line(f"parasail {name}", t, cells)
             best_peer = t if best_peer is None else min(best_peer, t)
         line(f"tarnwick local affine, {width}-bit prepared batch", ours, cells, best_peer)
+        # one prepared object per target, as _avx10_256 (which has no batch) scores a list
+        for label, m in modules:
+            pairs = [m._prepare_smith_waterman_affine_score(qb, t, width=width, **GAPS)
+                     for t in tb]
+            evaluate = m._smith_waterman_affine_score_prepared
+            line(f"tarnwick {label} affine, {width}-bit pairs",
+                 best_time(lambda: [evaluate(p) for p in pairs], repeat=7), cells, best_peer)
 
     prepared = _avx2._prepare_needleman_wunsch_affine_scores(qb, tb, width=16, **GAPS)
     ours = best_time(lambda: _avx2._needleman_wunsch_affine_scores_prepared(prepared), repeat=7)
@@ -70,9 +81,10 @@ def main():
         peer = best_time(lambda: parasail.sw_striped_16(dna_q, dna_t, 3, 1, dna).score, repeat=5)
         line("parasail sw_striped_16", peer, cells)
     qd, td = dna_q.encode(), dna_t.encode()
-    ours = best_time(lambda: _avx2._smith_waterman_affine_score_prepared(
-        _avx2._prepare_smith_waterman_affine_score(qd, td, width=16, **GAPS)), repeat=5)
-    line("tarnwick local affine, 16-bit, prepared per call", ours, cells, peer)
+    for label, m in modules:
+        ours = best_time(lambda: m._smith_waterman_affine_score_prepared(
+            m._prepare_smith_waterman_affine_score(qd, td, width=16, **GAPS)), repeat=5)
+        line(f"tarnwick {label} affine, 16-bit per call", ours, cells, peer)
 
 
 if __name__ == "__main__":
