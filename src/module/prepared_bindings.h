@@ -2,6 +2,8 @@
 // module: each binds its own native types under the same Python names and signatures.
 #pragma once
 
+#include <string>
+
 #include <nanobind/nanobind.h>
 
 namespace tarnwick {
@@ -43,24 +45,23 @@ void bind_prepared_affine_score_class(nanobind::module_ &m, PrepareLocal prepare
     namespace nb = nanobind;
     using namespace nb::literals;
     nb::class_<Prepared>(m, "_PreparedAffineScore");
-    def_prepare_pair(m, "_prepare_smith_waterman_affine_score", prepare_local,
-                     TARNWICK_PREPARE_SIG("_prepare_smith_waterman_affine_score",
-                                          "_PreparedAffineScore"));
-    m.def("_smith_waterman_affine_score_prepared", evaluate_local, "prepared"_a,
-          nb::sig("def _smith_waterman_affine_score_prepared(prepared: _PreparedAffineScore) "
-                  "-> int"));
-    def_prepare_pair(m, "_prepare_smith_waterman_affine_farrar_score", prepare_local,
-                     TARNWICK_PREPARE_SIG("_prepare_smith_waterman_affine_farrar_score",
-                                          "_PreparedAffineScore"));
-    m.def("_smith_waterman_affine_farrar_score_prepared", evaluate_local, "prepared"_a,
-          nb::sig("def _smith_waterman_affine_farrar_score_prepared("
-                  "prepared: _PreparedAffineScore) -> int"));
-    def_prepare_pair(m, "_prepare_needleman_wunsch_affine_score", prepare_global,
-                     TARNWICK_PREPARE_SIG("_prepare_needleman_wunsch_affine_score",
-                                          "_PreparedAffineScore"));
-    m.def("_needleman_wunsch_affine_score_prepared", evaluate_global, "prepared"_a,
-          nb::sig("def _needleman_wunsch_affine_score_prepared(prepared: _PreparedAffineScore) "
-                  "-> int"));
+    const auto bind = [&m](const char *prepare_name, auto prepare, const char *signature,
+                           const char *evaluate_name, auto evaluate) {
+        def_prepare_pair(m, prepare_name, prepare, signature);
+        const std::string evaluated =
+            std::string("def ") + evaluate_name + "(prepared: _PreparedAffineScore) -> int";
+        m.def(evaluate_name, evaluate, "prepared"_a, nb::sig(evaluated.c_str()));
+    };
+    bind("_prepare_smith_waterman_affine_score", prepare_local,
+         TARNWICK_PREPARE_SIG("_prepare_smith_waterman_affine_score", "_PreparedAffineScore"),
+         "_smith_waterman_affine_score_prepared", evaluate_local);
+    bind("_prepare_smith_waterman_affine_farrar_score", prepare_local,
+         TARNWICK_PREPARE_SIG("_prepare_smith_waterman_affine_farrar_score",
+                              "_PreparedAffineScore"),
+         "_smith_waterman_affine_farrar_score_prepared", evaluate_local);
+    bind("_prepare_needleman_wunsch_affine_score", prepare_global,
+         TARNWICK_PREPARE_SIG("_prepare_needleman_wunsch_affine_score", "_PreparedAffineScore"),
+         "_needleman_wunsch_affine_score_prepared", evaluate_global);
 }
 
 } // namespace tarnwick
