@@ -376,9 +376,22 @@ def test_lists_encode_each_pair_on_its_own(swar, avx2):
             assert getattr(swar, name)(query, targets, **kwargs).tolist() == [0, 0, 0]
             with pytest.raises(ValueError, match="at most 256 distinct symbols"):
                 getattr(avx2, name)(query, targets, **kwargs)
+        # A pair over too many symbols raises its error when its turn comes, with no result.
+        wide = targets[:2] + ["".join(map(chr, range(0x800, 0x800 + 200)))]
+        with pytest.raises(ValueError, match="at most 256 distinct symbols"):
+            swar.smith_waterman_farrar_scores(query, wide, **kwargs)
         top = swar.smith_waterman_top_k(query, targets, k=2, **kwargs)
         assert sorted(top, key=lambda entry: entry[2]) == [(targets[0], 0, 0),
                                                           (targets[1], 0, 1)]
+
+
+def test_generic_scores_validate_the_width_in_the_encoder(swar, avx2):
+    # The linear pair scores test no string storage of their own: the generic encoder refuses
+    # a width outside 0, 8, 16, 32, 64 before it compares any width.
+    with pytest.raises(ValueError, match="width must be None, 0, 8, 16, 32, or 64"):
+        swar.smith_waterman_score("ab", "ab", width=7)
+    with pytest.raises(ValueError, match=NARROW):
+        avx2.smith_waterman_score("ab", "ab", width=7)
 
 
 def test_generic_list_widths_hold_the_largest_code_point(swar, avx2):
