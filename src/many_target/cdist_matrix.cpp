@@ -198,6 +198,8 @@ class RowBlocks {
 
     RowBlocks(const CdistRowContext &context, const PackedRows &packed, bool stream)
         : context_(context), packed_(packed), stream_(stream),
+          direct_(context.scorer == 0 || context.scorer == 2 || context.scorer == 8 ||
+                  context.scorer == 6),
           rows_per_block_(packed.active() ? tile_rows(context.targets->size()) : 1),
           count_((context.queries->size() + rows_per_block_ - 1) / rows_per_block_) {}
 
@@ -215,7 +217,7 @@ class RowBlocks {
         }
         const SequenceSnapshot &qs = *context_.queries;
         const SequenceSnapshot &ts = *context_.targets;
-        const std::uint64_t nt = ts.size(), width = nt + 1, rows = last - first;
+        const std::uint64_t nt = ts.size(), rows = last - first;
         const std::uint8_t *queries[PackedRows::max_tile_rows];
         std::uint64_t lengths[PackedRows::max_tile_rows];
         for (std::uint64_t r = 0; r < rows; ++r) {
@@ -224,19 +226,28 @@ class RowBlocks {
         }
         // A symmetric row wants only the columns past its own diagonal.
         const std::uint64_t wanted = context_.symmetric ? first + 1 : 0;
+        // Raw values that already are the cells go straight into the matrix rows; the others
+        // (and every streamed or symmetric row) pass through rows of the scratch.
+        const bool direct = direct_ && !context_.symmetric && !stream_;
         std::int64_t *raw_int[PackedRows::max_tile_rows] = {};
         double *raw_jaro[PackedRows::max_tile_rows] = {};
         if (packed_.jaro()) {
-            s.raw_jaro.resize(rows * width);
+            if (!direct)
+                s.raw_jaro.resize(rows * nt);
             for (std::uint64_t r = 0; r < rows; ++r)
-                raw_jaro[r] = s.raw_jaro.data() + r * width;
+                raw_jaro[r] = direct ? context_.float_cells + (first + r) * nt
+                                     : s.raw_jaro.data() + r * nt;
             packed_.jaro_values(s.packed, queries, lengths, rows, wanted, raw_jaro);
         } else {
-            s.raw_int.resize(rows * width);
+            if (!direct)
+                s.raw_int.resize(rows * nt);
             for (std::uint64_t r = 0; r < rows; ++r)
-                raw_int[r] = s.raw_int.data() + r * width;
+                raw_int[r] = direct ? context_.int_cells + (first + r) * nt
+                                    : s.raw_int.data() + r * nt;
             packed_.distances(s.packed, queries, lengths, rows, wanted, raw_int);
         }
+        if (direct)
+            return {first, last};
         for (std::uint64_t r = 0; r < rows; ++r) {
             const std::uint64_t row = first + r;
             const std::uint64_t j0 = context_.symmetric ? row + 1 : 0;
@@ -259,13 +270,14 @@ class RowBlocks {
   private:
     // Rows per tile: as many as keep the tile's raw rows within about 512 KiB.
     static std::uint64_t tile_rows(std::uint64_t nt) {
-        const std::uint64_t fit = (std::uint64_t{1} << 16) / (nt + 1);
+        const std::uint64_t fit = (std::uint64_t{1} << 16) / std::max<std::uint64_t>(nt, 1);
         return std::clamp<std::uint64_t>(fit, 1, PackedRows::max_tile_rows);
     }
 
     const CdistRowContext &context_;
     const PackedRows &packed_;
     bool stream_;
+    bool direct_; // the raw values are the cells (distances, Jaro)
     std::uint64_t rows_per_block_;
     std::uint64_t count_;
 };

@@ -45,7 +45,7 @@ void score_rows(State &s, const RowCompute &compute) {
     std::vector<std::uint64_t> kept_lengths(nt);
     std::vector<std::uint64_t> kept_columns(nt);
     PackedRows::Scratch packed_scratch;
-    std::vector<double> row_scores(s.packed ? nt + 1 : 0);
+    std::vector<double> row_scores(s.packed ? nt : 0);
     ThresholdQueue &queue = *s.queue;
 
     while (!s.stop.load(std::memory_order_relaxed)) {

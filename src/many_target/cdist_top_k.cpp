@@ -77,7 +77,7 @@ void top_k_worker(TopKCall &call) {
     std::vector<std::uint64_t> kept_lengths(ncols);
     std::vector<std::uint32_t> kept_columns(ncols);
     PackedRows::Scratch packed_scratch;
-    std::vector<double> row_scores(call.packed->active() ? ts.size() + 1 : 0);
+    std::vector<double> row_scores(call.packed->active() ? ts.size() : 0);
 
     while (!call.stop.load(std::memory_order_relaxed)) {
         const std::uint64_t p = call.next_position.fetch_add(1);

@@ -21,8 +21,8 @@ template <> struct SignedLane<16> { using type = std::int16_t; };
 template <> struct SignedLane<32> { using type = std::int32_t; };
 template <> struct SignedLane<64> { using type = std::int64_t; };
 
-// Writes base + lane value of every lane of group g to out[index]; lanes without a target point
-// at the row's spare slot, so no lane needs a test.
+// Writes base + lane value of every lane of group g to out[index]. Lanes without a target repeat
+// lane 0's index and are written before it, so no lane needs a test.
 template <class Ops, int Bits>
 [[gnu::always_inline]] inline void write_lane_values(const PackedClassView &cls, std::uint64_t g,
                                                      typename Ops::Vec values, std::int64_t base,
@@ -32,7 +32,7 @@ template <class Ops, int Bits>
     alignas(32) Lane lane[lanes];
     Ops::store_bytes(lane, values);
     const std::uint32_t *index = cls.index + g * lanes;
-    for (int k = 0; k < lanes; ++k)
+    for (int k = lanes - 1; k >= 0; --k)
         out[index[k]] = base + lane[k];
 }
 
@@ -288,7 +288,7 @@ template <class Ops, int Bits, int G>
                 Ops::divide4(value + k, 3.0);
         }
         const std::uint32_t *index = cls.index + (g0 + i) * lanes;
-        for (int k = 0; k < lanes; ++k)
+        for (int k = lanes - 1; k >= 0; --k)
             out[index[k]] = value[k];
     }
 }

@@ -183,7 +183,7 @@ void PackedRows::similarity_row(Scratch &scratch, std::int32_t scorer, const std
         finish_packed_row(scorer, query, lq, targets, 0, nullptr, row, jw, nullptr, row, false);
         return;
     }
-    scratch.raw_row.resize(count_ + 1);
+    scratch.raw_row.resize(count_);
     std::int64_t *raw = scratch.raw_row.data();
     distances(scratch, &query, &lq, 1, 0, &raw);
     finish_packed_row(scorer, query, lq, targets, 0, raw, nullptr, jw, nullptr, row, false);

@@ -38,7 +38,8 @@ class PackedRows {
 
     // Raw values of queries[0 .. rows) (rows <= max_tile_rows, each at most 256 bytes) against
     // every target t >= first: distances into out_int[r][t] or, for Jaro, similarities into
-    // out_jaro[r][t]. Each out row has target_count() + 1 entries (the last one is spare).
+    // out_jaro[r][t]. Each out row has target_count() entries; targets before `first` may
+    // be written too.
     void distances(Scratch &scratch, const std::uint8_t *const *queries,
                    const std::uint64_t *lengths, std::uint64_t rows, std::uint64_t first,
                    std::int64_t *const *out) const;
@@ -47,7 +48,7 @@ class PackedRows {
                      double *const *out) const;
 
     // Similarities of one query (a float-valued scorer, at most 256 bytes) against every
-    // target, into row[0 .. target_count()] (the last entry is spare). Exact: the score
+    // target, into row[0 .. target_count()). Exact: the score
     // cutoffs of the all-pairs functions are met by exact values.
     void similarity_row(Scratch &scratch, std::int32_t scorer, const std::uint8_t *query,
                         std::uint64_t lq, const SequenceSnapshot &targets,

@@ -8,8 +8,6 @@ namespace tarnwick {
 
 // Bytes of one lane-table row: one 256-bit vector.
 inline constexpr std::uint64_t packed_row_bytes = 32;
-// Lane index of a lane that holds no target.
-inline constexpr std::uint32_t packed_no_target = 0xFFFFFFFFu;
 
 // One lane width. Group g holds 256 / lane_bits targets, one per lane; lane k of row c of its
 // table has bit i set where position i of the lane's target holds the byte of code c (code 0
@@ -22,7 +20,9 @@ struct PackedClassView {
     const std::uint8_t *tables = nullptr;  // groups * rows * 32 bytes
     const std::uint8_t *masks = nullptr;   // groups * 32 bytes: the low length bits of each lane
     const std::uint8_t *lengths = nullptr; // groups * 32 bytes: each lane's target length
-    const std::uint32_t *index = nullptr;  // groups * lanes: target index or packed_no_target
+    // groups * lanes: the lane's target index; a lane without a target repeats lane 0's index,
+    // and the kernels write the lanes of a group from the last to lane 0.
+    const std::uint32_t *index = nullptr;
 };
 
 // Queries run through the lanes together (a tile of rows): each already recoded to the pack's

@@ -64,7 +64,7 @@ TargetPack::TargetPack(const std::uint8_t *const *data, const std::uint64_t *len
         lc.tables.reset(new std::uint64_t[groups * rows * 4]());
         lc.masks.reset(new std::uint64_t[groups * 4]());
         lc.lengths.reset(new std::uint64_t[groups * 4]());
-        lc.index.assign(groups * lanes, static_cast<std::uint32_t>(count));
+        lc.index.assign(groups * lanes, 0);
         lc.members.reserve(per_class[c]);
         lc.member_data.reserve(per_class[c]);
         lc.member_lengths.reserve(per_class[c]);
@@ -97,6 +97,10 @@ TargetPack::TargetPack(const std::uint8_t *const *data, const std::uint64_t *len
         lc.index[slot] = static_cast<std::uint32_t>(t);
         lc.group_last[g] = static_cast<std::uint32_t>(t);
         lc.members.push_back(static_cast<std::uint32_t>(t));
+        // The lanes after the last target repeat the index of its group's first lane, which
+        // the kernels write last.
+        for (std::uint64_t k = slot % lc.view.lanes + 1; k < lc.view.lanes; ++k)
+            lc.index[g * lc.view.lanes + k] = lc.index[g * lc.view.lanes];
         lc.member_data.push_back(data[t]);
         lc.member_lengths.push_back(m);
         lc.total_length += m;

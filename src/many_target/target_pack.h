@@ -33,7 +33,7 @@ class TargetPack {
     static constexpr int class_count = 4; // lanes of 8, 16, 32 and 64 bits
 
     // Packs the targets of at most 64 bytes; longer ones are listed in long_targets(). Lanes
-    // without a target point at index `count`, the spare slot of every result row.
+    // without a target repeat the index of their group's first lane.
     TargetPack(const std::uint8_t *const *data, const std::uint64_t *lengths,
                std::uint64_t count);
 
