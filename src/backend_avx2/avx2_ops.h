@@ -116,6 +116,18 @@ struct Avx2Ops {
         return _mm256_i64gather_epi64(reinterpret_cast<const long long *>(table), index, 8);
     }
 
+    // Lanes of 32 bits from b where Imm has the lane's bit, else from a.
+    template <int Imm> TARNWICK_LANE_OP Vec blend32(Vec a, Vec b) {
+        return _mm256_blend_epi32(a, b, Imm);
+    }
+    // [b3, a0, a1, a2]: the 64-bit lanes of a moved up by one, b's top lane entering lane 0.
+    TARNWICK_LANE_OP Vec shift_lanes_in(Vec a, Vec b) {
+        return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(b, a, 0x21), 8);
+    }
+    TARNWICK_LANE_OP Vec broadcast_load(const std::uint64_t *p) {
+        return _mm256_set1_epi64x(static_cast<long long>(*p));
+    }
+
     // Four doubles divided by one divisor, each quotient correctly rounded.
     TARNWICK_LANE_OP void divide4(double *values, double divisor) {
         _mm256_storeu_pd(values, _mm256_div_pd(_mm256_loadu_pd(values), _mm256_set1_pd(divisor)));

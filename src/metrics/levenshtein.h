@@ -144,13 +144,19 @@ BandedLevenshtein levenshtein_banded(const PatternMatchTable<T> &pm, std::size_t
     return {score[last], true, n};
 }
 
+// The whole matrix of a byte pair by the installed vector kernel; false when there is none.
+bool levenshtein_vector_full(const std::uint8_t *query, std::size_t m, const std::uint8_t *target,
+                             std::size_t n, std::uint64_t &distance);
+
 // Any query length, by bands that widen until they hold the distance: a narrow first band
 // settles similar strings cheaply, and when it empties early the distance is estimated from
-// how soon, so that unrelated strings go to the full band after one cheap attempt. The result
-// is the distance when it is at most the cutoff (-1: none), else cutoff + 1.
+// how soon, so that unrelated strings go to the full band after one cheap attempt. A band that
+// would span most of the blocks is left to the vector kernel, when there is one, as the whole
+// matrix. The result is the distance when it is at most the cutoff (-1: none), else cutoff + 1.
 template <class T>
-std::uint64_t levenshtein_multi_word(const PatternMatchTable<T> &pm, std::size_t m,
-                                     const T *target, std::size_t n, std::int64_t cutoff) {
+std::uint64_t levenshtein_multi_word(const PatternMatchTable<T> &pm, const T *query,
+                                     std::size_t m, const T *target, std::size_t n,
+                                     std::int64_t cutoff) {
     const std::uint64_t full = std::max(m, n);
     const std::uint64_t limit =
         cutoff >= 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(cutoff), full) : full;
@@ -158,6 +164,11 @@ std::uint64_t levenshtein_multi_word(const PatternMatchTable<T> &pm, std::size_t
     if (2 * bound >= limit)
         bound = limit;
     while (true) {
+        if constexpr (sizeof(T) == 1) {
+            std::uint64_t distance;
+            if (2 * bound >= m && levenshtein_vector_full(query, m, target, n, distance))
+                return distance <= limit ? distance : limit + 1;
+        }
         const BandedLevenshtein pass = levenshtein_banded(pm, m, target, n, bound);
         if (pass.within)
             return pass.distance;
@@ -189,13 +200,13 @@ std::uint64_t levenshtein_distance(const T *query, std::size_t m, const T *targe
         d = qm + tn;
     } else if constexpr (sizeof(T) == 1) {
         d = qm <= 64 ? levenshtein_single_word(q, qm, t, tn, cutoff)
-                     : levenshtein_multi_word(PatternMatchTable<T>(q, qm), qm, t, tn, cutoff);
+                     : levenshtein_multi_word(PatternMatchTable<T>(q, qm), q, qm, t, tn, cutoff);
     } else {
         ByteRecoding codes;
         if (codes.assign(q, qm, t, tn))
             d = levenshtein_distance(codes.query(), qm, codes.target(), tn, cutoff);
         else
-            d = levenshtein_multi_word(PatternMatchTable<T>(q, qm), qm, t, tn, cutoff);
+            d = levenshtein_multi_word(PatternMatchTable<T>(q, qm), q, qm, t, tn, cutoff);
     }
     if (cutoff >= 0 && d > static_cast<std::uint64_t>(cutoff))
         return static_cast<std::uint64_t>(cutoff) + 1;
