@@ -35,6 +35,30 @@ bool jaro_winkler_applies_prefix(double jaro, double prefix_threshold);
 // ((prefix_length * prefix_weight) * (1 - jaro)) + jaro, not clamped.
 double jaro_winkler_boost(double jaro, std::uint64_t prefix_length, double prefix_weight);
 
+// The value from the matched positions: the k-th matched query symbol pairs with the k-th
+// matched target symbol, t is half the pairs that differ.
+template <class Q, class T>
+double jaro_from_flags(const Q *query, std::size_t m, const T *target, std::size_t n,
+                       const std::uint8_t *query_matched, const std::uint8_t *target_matched,
+                       std::uint64_t c) {
+    if (c == 0)
+        return 0.0;
+    std::uint64_t differing = 0;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        if (!query_matched[i])
+            continue;
+        while (!target_matched[j])
+            ++j;
+        differing += query[i] != target[j] ? 1 : 0;
+        ++j;
+    }
+    return jaro_from_matches(c, differing / 2, m, n);
+}
+
+// Longest sides the window scan takes.
+inline constexpr std::size_t jaro_scan_max_length = 128;
+
 // Query-major assignment on symbol ids (every id below `alphabet`; a query id of `alphabet` or
 // more matches nothing): each query position, in order, takes the first free target position
 // of its window holding its symbol. The target's positions are grouped by symbol, ascending,
@@ -79,30 +103,44 @@ double jaro_similarity_ids(const Id *query, std::size_t m, const Id *target, std
         }
         cursor[symbol] = k;
     }
-    if (c == 0)
-        return 0.0;
-    // The k-th matched query symbol pairs with the k-th matched target symbol.
-    std::uint64_t differing = 0;
-    std::size_t j = 0;
-    for (std::size_t i = 0; i < m; ++i) {
-        if (!query_matched[i])
-            continue;
-        while (!target_matched[j])
-            ++j;
-        differing += query[i] != target[j] ? 1 : 0;
-        ++j;
-    }
-    return jaro_from_matches(c, differing / 2, m, n);
+    return jaro_from_flags(query, m, target, n, query_matched, target_matched, c);
 }
 
-// General core at any token width. Bytes are their own ids; wider tokens become byte codes
-// when the query holds at most 255 distinct symbols, else dense ids of the target's symbols.
+// The same assignment by scanning each query position's window for the first free equal
+// target position, one flag byte per position: no tables, so the cheaper form for short pairs.
+template <class T>
+double jaro_window_scan(const T *query, std::size_t m, const T *target, std::size_t n) {
+    const std::size_t window = jaro_match_window(m, n);
+    std::uint8_t flags[2 * jaro_scan_max_length] = {};
+    std::uint8_t *query_matched = flags;
+    std::uint8_t *target_matched = flags + m;
+    std::uint64_t c = 0;
+    for (std::size_t i = 0; i < m; ++i) {
+        const std::size_t lo = i > window ? i - window : 0;
+        const std::size_t hi = std::min(n - 1, i + window);
+        for (std::size_t j = lo; j <= hi; ++j) {
+            if (!target_matched[j] && target[j] == query[i]) {
+                target_matched[j] = 1;
+                query_matched[i] = 1;
+                ++c;
+                break;
+            }
+        }
+    }
+    return jaro_from_flags(query, m, target, n, query_matched, target_matched, c);
+}
+
+// General core at any token width: the window scan for short pairs; otherwise bytes are their
+// own ids, wider tokens become byte codes when the query holds at most 255 distinct symbols,
+// else dense ids of the target's symbols.
 template <class T>
 double jaro_similarity_flags(const T *query, std::size_t m, const T *target, std::size_t n) {
     if (m == 0 && n == 0)
         return 1.0;
     if (m == 0 || n == 0)
         return 0.0;
+    if (m <= jaro_scan_max_length && n <= jaro_scan_max_length)
+        return jaro_window_scan(query, m, target, n);
     if constexpr (sizeof(T) == 1) {
         return jaro_similarity_ids(query, m, target, n, 256);
     } else {
