@@ -127,19 +127,27 @@ std::uint64_t levenshtein_wavefront(const std::uint64_t *table, std::size_t word
         for (; s < 7 && s < steps; ++s)
             edge_step(s);
         // Every lane inside the matrix: no bounds, no masks. The carry read at index s + 7
-        // comes from the previous pair before this pass overwrites it.
-        for (; s < ln; ++s) {
-            const std::uint64_t *rows_a[4], *rows_b[4];
-            for (int l = 0; l < 4; ++l) {
-                rows_a[l] = table + target[s - l] * words;
-                rows_b[l] = table + target[s - 4 - l] * words;
+        // comes from the previous pair before this pass overwrites it. The state is copied
+        // into a local the edge steps do not see, so that it stays in registers.
+        const auto inner = [&]<bool FirstPair>(long from) {
+            WavefrontPair<Ops> local = pair;
+            long x = from;
+            for (; x < ln; ++x) {
+                const std::uint64_t *rows_a[4], *rows_b[4];
+                for (int l = 0; l < 4; ++l) {
+                    rows_a[l] = table + target[x - l] * words;
+                    rows_b[l] = table + target[x - 4 - l] * words;
+                }
+                const Vec below_p = FirstPair ? one : Ops::load(carry_p + 4 * (x + 7));
+                const Vec below_n = FirstPair ? Ops::zero() : Ops::load(carry_n + 4 * (x + 7));
+                local.template step<false>(rows_a, rows_b, w, below_p, below_n, one, one);
+                Ops::store(carry_p + 4 * x, local.out_pb);
+                Ops::store(carry_n + 4 * x, local.out_nb);
             }
-            const Vec below_p = first_pair ? one : Ops::load(carry_p + 4 * (s + 7));
-            const Vec below_n = first_pair ? Ops::zero() : Ops::load(carry_n + 4 * (s + 7));
-            pair.template step<false>(rows_a, rows_b, w, below_p, below_n, one, one);
-            Ops::store(carry_p + 4 * s, pair.out_pb);
-            Ops::store(carry_n + 4 * s, pair.out_nb);
-        }
+            pair = local;
+            return x;
+        };
+        s = first_pair ? inner.template operator()<true>(s) : inner.template operator()<false>(s);
         for (; s < steps; ++s)
             edge_step(s);
         Ops::store(state + 2 * w, pair.pv_a);
