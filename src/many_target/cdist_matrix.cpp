@@ -7,9 +7,7 @@
 #include <optional>
 #include <thread>
 
-#include <emmintrin.h>
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include "frame/errors.h"
 #include "many_target/cdist.h"
@@ -173,18 +171,6 @@ std::uint64_t row_units(const CdistRowContext &c, std::uint64_t row) {
                : 0;
 }
 
-// Whether cells go to the matrix by non-temporal stores: only for a matrix larger than the
-// last-level cache (below that, plain stores keep it where the caller reads it next, and the
-// lines the kernel just zeroed are already cached), and never for a symmetric call, whose
-// mirror reads the rows back.
-bool matrix_stream_pays(std::uint64_t nq, std::uint64_t nt, bool symmetric) {
-    static const std::uint64_t cache_bytes = [] {
-        const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
-        return reported > 0 ? static_cast<std::uint64_t>(reported) : std::uint64_t{32} << 20;
-    }();
-    return !symmetric && nt >= 64 && nq * nt > cache_bytes / 8;
-}
-
 // The rows of a call in blocks: one row at a time through cdist_row, or with packed targets a
 // tile of rows computed together into rows indexed by target and then written to the matrix,
 // each cell once.
@@ -196,8 +182,8 @@ class RowBlocks {
         std::vector<double> raw_jaro;
     };
 
-    RowBlocks(const CdistRowContext &context, const PackedRows &packed, bool stream)
-        : context_(context), packed_(packed), stream_(stream),
+    RowBlocks(const CdistRowContext &context, const PackedRows &packed)
+        : context_(context), packed_(packed),
           direct_(context.scorer == 0 || context.scorer == 2 || context.scorer == 8 ||
                   context.scorer == 6),
           rows_per_block_(packed.active() ? tile_rows(context.targets->size()) : 1),
@@ -227,8 +213,8 @@ class RowBlocks {
         // A symmetric row wants only the columns past its own diagonal.
         const std::uint64_t wanted = context_.symmetric ? first + 1 : 0;
         // Raw values that already are the cells go straight into the matrix rows; the others
-        // (and every streamed or symmetric row) pass through rows of the scratch.
-        const bool direct = direct_ && !context_.symmetric && !stream_;
+        // (and every symmetric row) pass through rows of the scratch.
+        const bool direct = direct_ && !context_.symmetric;
         std::int64_t *raw_int[PackedRows::max_tile_rows] = {};
         double *raw_jaro[PackedRows::max_tile_rows] = {};
         if (packed_.jaro()) {
@@ -260,10 +246,8 @@ class RowBlocks {
                     int_cells[row] = 0;
             }
             finish_packed_row(context_.scorer, queries[r], lengths[r], ts, j0, raw_int[r],
-                              raw_jaro[r], context_.jw, int_cells, float_cells, stream_);
+                              raw_jaro[r], context_.jw, int_cells, float_cells);
         }
-        if (stream_)
-            _mm_sfence();
         return {first, last};
     }
 
@@ -276,7 +260,6 @@ class RowBlocks {
 
     const CdistRowContext &context_;
     const PackedRows &packed_;
-    bool stream_;
     bool direct_; // the raw values are the cells (distances, Jaro)
     std::uint64_t rows_per_block_;
     std::uint64_t count_;
@@ -350,8 +333,8 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
         raise_memory_error();
     }
     // Rows go in blocks: one row each, or a tile of rows over the packed targets.
-    const PackedRows packed(kernels, scorer, ts, nq);
-    const RowBlocks blocks(context, packed, matrix_stream_pays(nq, nt, symmetric));
+    const PackedRows packed(kernels, scorer, qs, ts);
+    const RowBlocks blocks(context, packed);
     const std::uint64_t n = worker_count(cpu_count, nq);
     WorkerFailure failure;
     bool update_failed = false;

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include <emmintrin.h>
-
 #include "frame/errors.h"
 #include "many_target/packed_rows.h"
 
@@ -228,26 +226,11 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
         out[k] = normalize_by_max(distances[k], lq, target_lengths[k]);
 }
 
-namespace {
-
-// A cell written plainly, or by a non-temporal store that skips reading the line first.
-template <class T> inline void put_cell(T *cell, T value, bool stream) {
-    if (!stream) {
-        *cell = value;
-        return;
-    }
-    long long bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    _mm_stream_si64(reinterpret_cast<long long *>(cell), bits);
-}
-
-} // namespace
-
 void finish_packed_row(std::int32_t scorer, const std::uint8_t *query, std::uint64_t lq,
                        const SequenceSnapshot &targets, std::uint64_t first,
                        const std::int64_t *raw_int, const double *raw_jaro,
                        const JaroWinklerParams &jw, std::int64_t *int_cells,
-                       double *float_cells, bool stream) {
+                       double *float_cells) {
     const std::uint64_t nt = targets.size();
     const std::uint64_t *lengths = targets.lengths.data();
     switch (scorer) {
@@ -255,24 +238,23 @@ void finish_packed_row(std::int32_t scorer, const std::uint8_t *query, std::uint
     case 2:
     case 8:
         for (std::uint64_t t = first; t < nt; ++t)
-            put_cell(int_cells + t, raw_int[t], stream);
+            int_cells[t] = raw_int[t];
         return;
     case 1:
     case 3:
         for (std::uint64_t t = first; t < nt; ++t)
-            put_cell(float_cells + t, normalize_by_max(raw_int[t], lq, lengths[t]), stream);
+            float_cells[t] = normalize_by_max(raw_int[t], lq, lengths[t]);
         return;
     case 9:
         for (std::uint64_t t = first; t < nt; ++t) {
             const std::uint64_t total = lq + lengths[t];
-            put_cell(float_cells + t,
-                     total == 0 ? 1.0 : 1.0 - static_cast<double>(raw_int[t]) / as_double(total),
-                     stream);
+            float_cells[t] =
+                total == 0 ? 1.0 : 1.0 - static_cast<double>(raw_int[t]) / as_double(total);
         }
         return;
     case 6:
         for (std::uint64_t t = first; t < nt; ++t)
-            put_cell(float_cells + t, raw_jaro[t], stream);
+            float_cells[t] = raw_jaro[t];
         return;
     default:
         for (std::uint64_t t = first; t < nt; ++t) {
@@ -282,7 +264,7 @@ void finish_packed_row(std::int32_t scorer, const std::uint8_t *query, std::uint
                     common_prefix(query, lq, targets.data[t], lengths[t], jw.prefix_cap));
                 j = j + l * jw.prefix_weight * (1.0 - j);
             }
-            put_cell(float_cells + t, j, stream);
+            float_cells[t] = j;
         }
         return;
     }

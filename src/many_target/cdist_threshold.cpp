@@ -288,7 +288,7 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
     s.kernels = &kernels;
     std::unique_ptr<PackedRows> packed;
     try {
-        packed = std::make_unique<PackedRows>(kernels, scorer, ts, s.nq);
+        packed = std::make_unique<PackedRows>(kernels, scorer, qs, ts);
     } catch (const std::bad_alloc &) {
         raise_memory_error();
     }

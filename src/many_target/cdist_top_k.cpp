@@ -189,7 +189,7 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
     TopKCall call{&kernels,          &qs, &ts,      symmetric, scorer, k,
                   reject_duplicates, jw,  progress, {},        {},     {}};
     call.queue = &queue;
-    const PackedRows packed(kernels, scorer, ts, nq);
+    const PackedRows packed(kernels, scorer, qs, ts);
     call.packed = &packed;
     std::vector<std::thread> workers;
     try {

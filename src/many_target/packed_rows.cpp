@@ -40,16 +40,66 @@ constexpr std::uint64_t table_tile_bytes = 24 * 1024;
 
 constexpr std::uint64_t max_query = 256;
 
+// Whether packing a lane class pays over `queries` rows, in rough cycles: a packed group step
+// costs about 4 (twice that for Jaro's two passes), a four-lane column step of the row kernels
+// about 6 per query word, and the pack about 3 per target byte plus zeroing its tables.
+bool class_pays(std::uint64_t queries, double query_length, bool jaro, bool dynamic_programme,
+                std::uint64_t targets, std::uint64_t total_length, unsigned lane_bits,
+                std::uint64_t rows) {
+    if (targets == 0)
+        return false;
+    const double groups = static_cast<double>((targets * lane_bits + 255) / 256);
+    const double words = query_length <= 64 ? 1.0 : (query_length + 63.0) / 64.0;
+    const double total = static_cast<double>(total_length);
+    // The row kernels' restricted Damerau-Levenshtein and Indel of a query over 64 bytes run
+    // pair by pair through the dynamic programme.
+    const double row_cost =
+        dynamic_programme ? total * query_length : 1.5 * words * total * (jaro ? 2.0 : 1.0);
+    const double packed_cost = 4.0 * query_length * groups * (jaro ? 2.0 : 1.0);
+    const double build = 3.0 * total + 2.0 * groups * static_cast<double>(rows);
+    return static_cast<double>(queries) * (row_cost - packed_cost) > build;
+}
+
 } // namespace
 
 PackedRows::PackedRows(const RowKernels &kernels, std::int32_t scorer,
-                       const SequenceSnapshot &targets, std::uint64_t query_count)
+                       const SequenceSnapshot &queries, const SequenceSnapshot &targets)
     : kernels_(&kernels), count_(targets.size()) {
-    if (!kernels.packed_distances || !kernels.packed_jaro || query_count < 2 || count_ == 0 ||
+    const std::uint64_t nq = queries.size();
+    if (!kernels.packed_distances || !kernels.packed_jaro || nq < 2 || count_ == 0 ||
         !packed_metric_of(scorer, metric_, jaro_))
         return;
+    std::uint64_t members[TargetPack::class_count] = {};
+    std::uint64_t totals[TargetPack::class_count] = {};
+    std::array<bool, 256> seen{};
+    for (std::uint64_t t = 0; t < count_; ++t) {
+        const int c = TargetPack::lane_class_of(targets.lengths[t]);
+        if (c == TargetPack::class_count)
+            continue;
+        ++members[c];
+        totals[c] += targets.lengths[t];
+        for (std::uint64_t i = 0; i < targets.lengths[t]; ++i)
+            seen[targets.data[t][i]] = true;
+    }
+    const auto rows = static_cast<std::uint64_t>(std::count(seen.begin(), seen.end(), true)) + 1;
+    double query_length = 0;
+    for (std::uint64_t q = 0; q < nq; ++q)
+        query_length += static_cast<double>(queries.lengths[q]);
+    query_length /= static_cast<double>(nq);
+    const bool dynamic_programme = !jaro_ && metric_ != PackedMetric::levenshtein &&
+                                   query_length > 64;
+    bool packed[TargetPack::class_count];
+    bool any = false;
+    for (int c = 0; c < TargetPack::class_count; ++c) {
+        packed[c] = class_pays(nq, query_length, jaro_, dynamic_programme, members[c],
+                               totals[c], 8u << c, rows);
+        any = any || packed[c];
+    }
+    if (!any)
+        return;
     try {
-        pack_ = std::make_unique<TargetPack>(targets.data.data(), targets.lengths.data(), count_);
+        pack_ = std::make_unique<TargetPack>(targets.data.data(), targets.lengths.data(), count_,
+                                             packed);
         for (std::uint32_t t : pack_->long_targets()) {
             long_data_.push_back(targets.data[t]);
             long_lengths_.push_back(targets.lengths[t]);
@@ -92,14 +142,14 @@ void PackedRows::run(Scratch &scratch, const std::uint8_t *const *queries,
     for (int c = 0; c < TargetPack::class_count; ++c) {
         const PackedLaneClass &lc = pack_->lane_class(c);
         const PackedClassView &view = lc.view;
-        if (view.groups == 0)
+        if (lc.members.empty())
             continue;
         const std::uint8_t *codes[max_tile_rows];
         std::uint64_t query_lengths[max_tile_rows];
         Out *rows_out[max_tile_rows];
         std::uint64_t selected = 0;
         for (std::uint64_t r = 0; r < rows; ++r) {
-            if (!packed_for(c, lengths[r])) {
+            if (view.groups == 0 || !packed_for(c, lengths[r])) {
                 row(queries[r], lengths[r], lc.member_data.data(), lc.member_lengths.data(),
                     lc.members.size(), lc.members.data(), out[r]);
                 continue;
@@ -180,13 +230,13 @@ void PackedRows::similarity_row(Scratch &scratch, std::int32_t scorer, const std
     if (jaro_) {
         jaro_values(scratch, &query, &lq, 1, 0, &row);
         // The prefix boost reads the Jaro values in place.
-        finish_packed_row(scorer, query, lq, targets, 0, nullptr, row, jw, nullptr, row, false);
+        finish_packed_row(scorer, query, lq, targets, 0, nullptr, row, jw, nullptr, row);
         return;
     }
     scratch.raw_row.resize(count_);
     std::int64_t *raw = scratch.raw_row.data();
     distances(scratch, &query, &lq, 1, 0, &raw);
-    finish_packed_row(scorer, query, lq, targets, 0, raw, nullptr, jw, nullptr, row, false);
+    finish_packed_row(scorer, query, lq, targets, 0, raw, nullptr, jw, nullptr, row);
 }
 
 } // namespace tarnwick

@@ -19,10 +19,11 @@ class PackedRows {
     // while these rows pass over them.
     static constexpr std::uint64_t max_tile_rows = 8;
 
-    // Inactive when the kernels have no packed entries or the scorer has no packed metric
-    // (Hamming and true Damerau-Levenshtein), or when the call is too small to pay for a pack.
-    PackedRows(const RowKernels &kernels, std::int32_t scorer, const SequenceSnapshot &targets,
-               std::uint64_t query_count);
+    // Packs the lane classes whose tables the queries repay (by a cost estimate from the
+    // queries' mean length); inactive when the kernels have no packed entries, the scorer has
+    // no packed metric (Hamming and true Damerau-Levenshtein), or no class pays.
+    PackedRows(const RowKernels &kernels, std::int32_t scorer, const SequenceSnapshot &queries,
+               const SequenceSnapshot &targets);
 
     bool active() const { return pack_ != nullptr; }
     bool jaro() const { return jaro_; }
@@ -73,12 +74,13 @@ class PackedRows {
 // Cells [first, nt) of one row (a matrix row or a full-width score row, indexed by target)
 // from the raw values of PackedRows: distances as they are for the distance ids, normalised
 // for 1, 3 and 9, Jaro as it is for 6 and with the prefix boost for 7. `raw_int` or
-// `raw_jaro` is the row the packed kernels filled; with `stream` the cells are written by
-// non-temporal stores (the caller fences before it publishes them).
+// `raw_jaro` is the row the packed kernels filled. Plain stores: a fresh matrix page is in
+// cache right after the fault that zeroed it, so stores that skip the cache would only add
+// traffic.
 void finish_packed_row(std::int32_t scorer, const std::uint8_t *query, std::uint64_t lq,
                        const SequenceSnapshot &targets, std::uint64_t first,
                        const std::int64_t *raw_int, const double *raw_jaro,
                        const JaroWinklerParams &jw, std::int64_t *int_cells,
-                       double *float_cells, bool stream);
+                       double *float_cells);
 
 } // namespace tarnwick

@@ -9,16 +9,19 @@ namespace {
 
 constexpr unsigned lane_bits_of_class[TargetPack::class_count] = {8, 16, 32, 64};
 
-// 0 to 3 for the lane class of a length of at most 64, 4 for a longer one.
-int class_of_length(std::uint64_t length) {
+} // namespace
+
+int TargetPack::lane_class_of(std::uint64_t length) {
     if (length <= 8)
         return 0;
     if (length <= 16)
         return 1;
     if (length <= 32)
         return 2;
-    return length <= 64 ? 3 : 4;
+    return length <= 64 ? 3 : class_count;
 }
+
+namespace {
 
 // Sets `value` (at most 64 bits wide, below 2^bits) at bit offset `at` of a row of four words.
 void set_bits(std::uint64_t *row, std::uint64_t at, std::uint64_t value) {
@@ -28,21 +31,22 @@ void set_bits(std::uint64_t *row, std::uint64_t at, std::uint64_t value) {
 } // namespace
 
 TargetPack::TargetPack(const std::uint8_t *const *data, const std::uint64_t *lengths,
-                       std::uint64_t count)
+                       std::uint64_t count, const bool *packed)
     : count_(count) {
     // The alphabet of the packed targets. With every byte present the byte is its own code;
     // otherwise code 0 is the all-zero row of bytes no target holds.
     std::array<bool, 256> seen{};
     std::uint64_t per_class[class_count] = {};
     for (std::uint64_t t = 0; t < count; ++t) {
-        const int c = class_of_length(lengths[t]);
+        const int c = lane_class_of(lengths[t]);
         if (c == class_count) {
             long_targets_.push_back(static_cast<std::uint32_t>(t));
             continue;
         }
         ++per_class[c];
-        for (std::uint64_t i = 0; i < lengths[t]; ++i)
-            seen[data[t][i]] = true;
+        if (packed[c])
+            for (std::uint64_t i = 0; i < lengths[t]; ++i)
+                seen[data[t][i]] = true;
     }
     const auto distinct = static_cast<std::uint64_t>(std::count(seen.begin(), seen.end(), true));
     std::uint64_t rows = 256;
@@ -60,7 +64,7 @@ TargetPack::TargetPack(const std::uint8_t *const *data, const std::uint64_t *len
         PackedLaneClass &lc = classes_[c];
         const unsigned bits = lane_bits_of_class[c];
         const std::uint64_t lanes = 256 / bits;
-        const std::uint64_t groups = (per_class[c] + lanes - 1) / lanes;
+        const std::uint64_t groups = packed[c] ? (per_class[c] + lanes - 1) / lanes : 0;
         lc.tables.reset(new std::uint64_t[groups * rows * 4]());
         lc.masks.reset(new std::uint64_t[groups * 4]());
         lc.lengths.reset(new std::uint64_t[groups * 4]());
@@ -80,10 +84,17 @@ TargetPack::TargetPack(const std::uint8_t *const *data, const std::uint64_t *len
     }
     for (std::uint64_t t = 0; t < count; ++t) {
         const std::uint64_t m = lengths[t];
-        const int c = class_of_length(m);
+        const int c = lane_class_of(m);
         if (c == class_count)
             continue;
         PackedLaneClass &lc = classes_[c];
+        if (!packed[c]) {
+            lc.members.push_back(static_cast<std::uint32_t>(t));
+            lc.member_data.push_back(data[t]);
+            lc.member_lengths.push_back(m);
+            lc.total_length += m;
+            continue;
+        }
         const unsigned bits = lane_bits_of_class[c];
         const std::uint64_t slot = lc.members.size();
         const std::uint64_t g = slot / lc.view.lanes;

@@ -32,10 +32,14 @@ class TargetPack {
   public:
     static constexpr int class_count = 4; // lanes of 8, 16, 32 and 64 bits
 
-    // Packs the targets of at most 64 bytes; longer ones are listed in long_targets(). Lanes
+    // The lane class of a target length: 0 to 3 for 8 to 64 bits, class_count above 64 bytes.
+    static int lane_class_of(std::uint64_t length);
+
+    // Packs the targets of the classes marked in `packed` (others keep only their member
+    // lists, with no groups); targets over 64 bytes are listed in long_targets(). Lanes
     // without a target repeat the index of their group's first lane.
-    TargetPack(const std::uint8_t *const *data, const std::uint64_t *lengths,
-               std::uint64_t count);
+    TargetPack(const std::uint8_t *const *data, const std::uint64_t *lengths, std::uint64_t count,
+               const bool *packed);
 
     std::uint64_t count() const { return count_; }
     const PackedLaneClass &lane_class(int c) const { return classes_[c]; }
