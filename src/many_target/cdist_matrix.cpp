@@ -191,6 +191,24 @@ class RowBlocks {
 
     std::uint64_t count() const { return count_; }
 
+    // The order in which several workers take the blocks: one block of every 2 MiB page of
+    // the matrix before a second block of any, so that workers running at the same time
+    // fault different pages (two first touches of one huge page would both zero it).
+    std::vector<std::uint64_t> spread_order() const {
+        const std::uint64_t block_bytes =
+            rows_per_block_ * context_.targets->size() * sizeof(std::int64_t);
+        const std::uint64_t per_page =
+            std::max<std::uint64_t>(1, huge_page_bytes / std::max<std::uint64_t>(block_bytes, 1));
+        const std::uint64_t pages = (count_ + per_page - 1) / per_page;
+        std::vector<std::uint64_t> order;
+        order.reserve(count_);
+        for (std::uint64_t j = 0; j < per_page; ++j)
+            for (std::uint64_t p = 0; p < pages; ++p)
+                if (p * per_page + j < count_)
+                    order.push_back(p * per_page + j);
+        return order;
+    }
+
     // Computes block `block`; returns its rows [first, last).
     std::pair<std::uint64_t, std::uint64_t> compute(std::uint64_t block, Scratch &s) const {
         const std::uint64_t nq = context_.queries->size();
@@ -364,6 +382,12 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
         }
     } else {
         std::atomic<std::uint64_t> next_block{0};
+        std::vector<std::uint64_t> order;
+        try {
+            order = blocks.spread_order();
+        } catch (const std::bad_alloc &) {
+            raise_memory_error();
+        }
         std::atomic<bool> stop{false};
         ProgressQueue queue(n);
         std::vector<std::thread> workers;
@@ -378,10 +402,10 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
             try {
                 RowBlocks::Scratch scratch;
                 while (!stop.load(std::memory_order_relaxed)) {
-                    const std::uint64_t block = next_block.fetch_add(1);
-                    if (block >= blocks.count())
+                    const std::uint64_t next = next_block.fetch_add(1);
+                    if (next >= blocks.count())
                         break;
-                    const auto [first, last] = blocks.compute(block, scratch);
+                    const auto [first, last] = blocks.compute(order[next], scratch);
                     for (std::uint64_t row = first; row < last; ++row) {
                         mirror->row_done(row);
                         // Without a progress object the calling thread only waits for the
