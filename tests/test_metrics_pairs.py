@@ -363,7 +363,10 @@ def test_banded_long_pairs_match_reference(backend, seed):
         # Unrelated and far longer: the whole matrix, every block of it in one pass.
         t = "".join(rng.choice(alphabet) for _ in range(3 * m + seed))
     d = ref.levenshtein_distance(q, t)
+    # Indel takes a narrow diagonal band first, then one as wide as that band's result.
+    indel = ref.indel(q, t)
     for a, b in [(q, t), (t, q), (q + "\u010d", t + "\u010d")]:
+        assert backend.indel_score(a, b) == indel
         assert backend.levenshtein_score(a, b) == d
         for cutoff in {0, max(d - 1, 0), d, d + 1, 127, 128, 300}:
             assert backend.levenshtein_score(a, b, cutoff) == (d if d <= cutoff else cutoff + 1)
