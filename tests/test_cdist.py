@@ -366,8 +366,10 @@ def packed_inputs(draw):
             near[i:i + 2] = near[i:i + 2][::-1]
         else:
             near.insert(draw(st.integers(0, len(near))), draw(st.sampled_from(alphabet)))
-    queries = [bytes(near)] + [text(draw(st.sampled_from(STRADDLE + [130, 256])))
-                               for _ in range(draw(st.integers(1, 3)))]
+    distinct = [bytes(near)] + [text(draw(st.sampled_from(STRADDLE + [130, 256])))
+                                for _ in range(draw(st.integers(1, 3)))]
+    # Enough rows (repeating a few strings) for the packed tables to pay.
+    queries = [distinct[i % len(distinct)] for i in range(draw(st.sampled_from([2, 40])))]
     picks = draw(st.lists(st.integers(0, len(pool) - 1), min_size=0, max_size=160))
     targets = [pool[i] for i in picks]
     return queries, targets
@@ -400,7 +402,7 @@ def test_packed_rows_equal_the_reference(m, data, cpu_count):
         expected = [[reference_cell(scorer_id, q, t, cache) for t in targets] for q in queries]
         assert out.tolist() == expected, scorer_id
     # The symmetric form over the same strings (queries and targets together).
-    both = queries + targets[:40]
+    both = queries[:4] + targets[:40]
     out = m.cdist(both, both, scorer=0, cpu_count=cpu_count)
     assert out.tolist() == [[reference_cell(0, a, b, cache) for b in both] for a in both]
 
