@@ -65,7 +65,8 @@ struct BandedLevenshtein {
     std::size_t columns;    // columns computed before the band emptied (n when within)
 };
 
-template <class T>
+// Without Banded every block runs every column (for bounds that no block could exceed anyway).
+template <bool Banded, class T>
 BandedLevenshtein levenshtein_banded(const PatternMatchTable<T> &pm, std::size_t m, const T *target,
                                      std::size_t n, std::uint64_t bound) {
     const std::size_t words = pm.blocks();
@@ -93,7 +94,7 @@ BandedLevenshtein levenshtein_banded(const PatternMatchTable<T> &pm, std::size_t
     };
 
     std::size_t first = 0;
-    std::size_t last = std::min(words - 1, static_cast<std::size_t>(bound / 64));
+    std::size_t last = Banded ? std::min(words - 1, static_cast<std::size_t>(bound / 64)) : words - 1;
     for (std::size_t b = 0; b <= last; ++b)
         start_block(b, static_cast<std::int64_t>(64 * b));
     const std::uint64_t top_bit = std::uint64_t{1} << (r - 1);
@@ -123,6 +124,8 @@ BandedLevenshtein levenshtein_banded(const PatternMatchTable<T> &pm, std::size_t
         };
         for (std::size_t b = first; b <= last; ++b)
             advance(b);
+        if constexpr (!Banded)
+            continue;
         const auto ji = static_cast<std::int64_t>(j);
         if (last + 1 < words) {
             const std::int64_t rest = mi - (top_of(last) + 1) - (ni - ji);
@@ -169,7 +172,11 @@ std::uint64_t levenshtein_multi_word(const PatternMatchTable<T> &pm, const T *qu
             if (2 * bound >= m && levenshtein_vector_full(query, m, target, n, distance))
                 return distance <= limit ? distance : limit + 1;
         }
-        const BandedLevenshtein pass = levenshtein_banded(pm, m, target, n, bound);
+        // A few blocks gain nothing from the band's corners.
+        const BandedLevenshtein pass =
+            bound >= full && pm.blocks() <= 4
+                ? levenshtein_banded<false>(pm, m, target, n, bound)
+                : levenshtein_banded<true>(pm, m, target, n, bound);
         if (pass.within)
             return pass.distance;
         if (bound == limit)
