@@ -86,6 +86,13 @@ def bench_workload(title, queries, targets, rounds):
             theirs = times[1] * 1e3
             print(f"  {name:<14}{workers:>8}{ours:>10.1f}ms{theirs:>10.1f}ms"
                   f"{ours / theirs:>8.2f}{TARGETS[scorer_id]:>8.2f}")
+    # What the matrix alone costs: empty queries leave the kernels nothing to do, so this is
+    # the first touch (the system zeroing each fresh page) and one store of every cell.
+    empty = [""] * len(queries)
+    for workers in sorted({1, CORES}):
+        floor = compare([lambda w=workers: native.cdist(empty, targets, scorer=0,
+                                                        cpu_count=w)], rounds)[0]
+        print(f"  {'matrix only':<14}{workers:>8}{floor * 1e3:>10.1f}ms")
 
 
 def main():

@@ -7,7 +7,6 @@ pin the run (taskset) on a shared machine."""
 
 import pathlib
 import random
-import resource
 import subprocess
 import sys
 import time
@@ -89,14 +88,14 @@ def calls(name, a, b, **kwargs):
 
 
 def true_dl_peak():
-    """Peak resident memory of one 20,000 x 20,000 true Damerau-Levenshtein, in a fresh
-    process so that nothing else counts."""
-    code = ("import random, resource; from tarnwick import _avx2 as m; r = random.Random(2); "
+    """Peak resident memory (VmHWM) of one 20,000 x 20,000 true Damerau-Levenshtein, in a
+    fresh process so that nothing else counts, and of the same process before the call."""
+    code = ("import random; from tarnwick import _avx2 as m; r = random.Random(2); "
             "a = ''.join(r.choice('abcdefghij') for _ in range(20000)); "
             "b = ''.join(r.choice('abcdefghij') for _ in range(20000)); "
-            "base = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss; "
-            "m.true_damerau_levenshtein_score(a, b); "
-            "print(base, resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)")
+            "hwm = lambda: int([l for l in open('/proc/self/status') "
+            "if l.startswith('VmHWM')][0].split()[1]); "
+            "base = hwm(); m.true_damerau_levenshtein_score(a, b); print(base, hwm())")
     base, peak = map(int, subprocess.check_output([sys.executable, "-c", code]).split())
     return base / 1024, peak / 1024
 

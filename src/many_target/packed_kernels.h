@@ -116,8 +116,10 @@ template <class Ops, int Bits> struct IndelPackedStep {
 
     [[gnu::always_inline]] void start() { v = Ops::ones(); }
     [[gnu::always_inline]] void step(Vec pm) {
+        // V' = (V + U) | (V - U) with U = V & PM; V - U = V & ~PM, one ternary operation
+        // with the sum where the instruction set has them.
         const Vec u = Ops::and_(v, pm);
-        v = Ops::or_(Ops::template add_n<Bits>(v, u), Ops::template sub_n<Bits>(v, u));
+        v = Ops::or_andnot(Ops::template add_n<Bits>(v, u), pm, v);
     }
     [[gnu::always_inline]] Vec value(Vec mask) const {
         const Vec free = Ops::template popcount_n<Bits>(Ops::and_(v, mask));
