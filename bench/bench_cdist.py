@@ -100,7 +100,7 @@ def main():
     bench_workload("words of 3-12 letters", words(rng, 1500, 3, 12), words(rng, 4000, 3, 12),
                    rounds=7)
     rng = random.Random(10000)
-    bench_workload("names of 5-30 letters", names(rng, 10000), names(rng, 10000), rounds=3)
+    bench_workload("names of 5-30 letters", names(rng, 10000), names(rng, 10000), rounds=5)
 
 
 if __name__ == "__main__":

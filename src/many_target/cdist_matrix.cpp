@@ -8,6 +8,7 @@
 #include <thread>
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include "frame/errors.h"
 #include "many_target/cdist.h"
@@ -23,6 +24,19 @@ constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
 
 } // namespace
 
+// A huge page is zeroed whole at its first touch, and the rows then fill it over the next
+// milliseconds, so its lines wait in the cache meanwhile; a matrix beyond the last-level cache
+// would fetch them back, and there (measured) the first touches of small pages cost less.
+// Up to that size the 512-fold fewer faults win.
+std::size_t huge_page_limit() {
+    static const std::size_t limit = [] {
+        const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
+        const std::size_t cache = reported > 0 ? static_cast<std::size_t>(reported) : 0;
+        return std::max(cache, std::size_t{256} << 20);
+    }();
+    return limit;
+}
+
 void *allocate_matrix_bytes(std::size_t bytes) {
     if (bytes < huge_page_bytes)
         return ::operator new(bytes);
@@ -33,7 +47,8 @@ void *allocate_matrix_bytes(std::size_t bytes) {
     if (!cells)
         throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    madvise(cells, rounded, MADV_HUGEPAGE);
+    if (rounded <= huge_page_limit())
+        madvise(cells, rounded, MADV_HUGEPAGE);
 #endif
     return cells;
 }
