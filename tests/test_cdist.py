@@ -529,3 +529,62 @@ def test_dropping_a_blocked_threshold_iterator_returns_promptly(m, cpu_count):
         del it
         gc.collect()
         assert time.perf_counter() - start < 2.0
+
+
+# Cycles through threshold iterators: a progress object holding its iterator, with the workers
+# blocked on a full queue, still scoring, or finished. The collector must free every cycle, stop
+# and join the workers and close each bar once; nanobind reports leaked instances at exit.
+CYCLE_SCRIPT = """
+import gc, importlib.machinery, importlib.util, os, sys
+
+name, path = sys.argv[1:]
+loader = importlib.machinery.ExtensionFileLoader(name, path)
+m = importlib.util.module_from_spec(importlib.util.spec_from_file_location(name, path,
+                                                                           loader=loader))
+loader.exec_module(m)
+
+
+def threads():
+    return len(os.listdir("/proc/self/task"))
+
+
+class Bar:
+    closed = 0
+
+    def update(self, n):
+        pass
+
+    def close(self):
+        Bar.closed += 1
+
+
+def cycle(queries, targets, consumed):
+    bar = Bar()
+    it = m.cdist_above_threshold(queries, targets, scorer=1, threshold=0.0, cpu_count=4,
+                                 tqdm=lambda **kw: bar)
+    for _ in range(consumed):
+        next(it)
+    bar.it = it
+    assert gc.is_tracked(it)
+
+
+many, few = [b"abcdef"] * 200, [b"abcdeg", "abcdxy"]
+# A first run without a cycle lets a runtime start its helper threads (a sanitizer does).
+list(m.cdist_above_threshold(few, few, scorer=1, threshold=0.0, cpu_count=2))
+start = threads()
+for _ in range(10):
+    cycle(many, many, 1)          # 39800 hits: the workers block on the full queue
+    cycle(many, few, 0)
+    cycle(few, few, 2)            # exhausted
+gc.collect()
+assert threads() == start, (start, threads())
+assert Bar.closed == 30, Bar.closed
+print("freed")
+"""
+
+
+def test_threshold_iterator_cycles_are_collected(m):
+    out = subprocess.run([sys.executable, "-c", CYCLE_SCRIPT, m.__name__, m.__file__],
+                         capture_output=True, text=True, timeout=120)
+    assert out.returncode == 0 and out.stdout == "freed\n", out.stderr
+    assert out.stderr == ""

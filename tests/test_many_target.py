@@ -340,24 +340,52 @@ def test_large_calls_let_other_threads_run(vector_backend):
     assert during > 0.25 * alone, (during, alone, elapsed)
 
 
-# Binding order of everything bound so far: pair and array forms, then the top-k forms,
-# extract and the all-pairs functions.
-SURFACE = [
-    "levenshtein_score", "levenshtein_normalized_score", "levenshtein_scores",
-    "levenshtein_normalized_scores", "damerau_levenshtein_score",
-    "damerau_levenshtein_normalized_score", "damerau_levenshtein_scores",
-    "damerau_levenshtein_normalized_scores", "hamming_score", "hamming_normalized_score",
-    "hamming_scores", "hamming_normalized_scores", "indel_score", "indel_normalized_score",
-    "indel_scores", "indel_normalized_scores", "true_damerau_levenshtein_score",
-    "true_damerau_levenshtein_normalized_score", "true_damerau_levenshtein_scores",
-    "true_damerau_levenshtein_normalized_scores", "jaro_similarity", "jaro_winkler_similarity",
-    "jaro_similarities", "jaro_winkler_similarities", "levenshtein_top_k",
-    "levenshtein_normalized_top_k", "damerau_levenshtein_top_k",
-    "damerau_levenshtein_normalized_top_k", "hamming_top_k", "hamming_normalized_top_k",
-    "indel_top_k", "indel_normalized_top_k", "true_damerau_levenshtein_top_k",
-    "true_damerau_levenshtein_normalized_top_k", "jaro_top_k", "jaro_winkler_top_k", "extract",
-    "_register_scorer", "cdist", "_ThresholdIterator", "cdist_above_threshold", "cdist_top_k",
-]
+# The binding order of the whole surface: the alignment classes and functions, the metrics'
+# pair and array forms, the top-k forms, extract and the all-pairs functions.
+BINDING_ORDER = """
+AlignmentResult AlignmentPath _PreparedAffineCigar smith_waterman_score smith_waterman_scores
+smith_waterman_path smith_waterman_path_info smith_waterman_cigar _smith_waterman_cigar_digest
+_smith_waterman_affine_checkpointed_cigar _prepare_smith_waterman_affine_cigar
+_smith_waterman_affine_cigar_prepared smith_waterman_trace_cigar smith_waterman_trade_cigar
+smith_waterman_farrar_score smith_waterman_farrar_scores _PreparedSmithWatermanFarrarScore
+_prepare_smith_waterman_farrar_score _smith_waterman_farrar_score_prepared _PreparedAffineScore
+_prepare_smith_waterman_affine_score _smith_waterman_affine_score_prepared
+_prepare_smith_waterman_affine_farrar_score _smith_waterman_affine_farrar_score_prepared
+_prepare_needleman_wunsch_affine_score _needleman_wunsch_affine_score_prepared
+_PreparedScoreBatch _prepare_smith_waterman_scores _smith_waterman_scores_prepared
+_prepare_smith_waterman_farrar_scores _smith_waterman_farrar_scores_prepared
+_prepare_needleman_wunsch_scores _needleman_wunsch_scores_prepared _PreparedAffineScoreBatch
+_prepare_smith_waterman_affine_scores _smith_waterman_affine_scores_prepared
+_prepare_smith_waterman_affine_farrar_scores _smith_waterman_affine_farrar_scores_prepared
+_prepare_needleman_wunsch_affine_scores _needleman_wunsch_affine_scores_prepared
+needleman_wunsch_score needleman_wunsch_scores needleman_wunsch_path needleman_wunsch_path_info
+needleman_wunsch_cigar _needleman_wunsch_cigar_digest _needleman_wunsch_affine_checkpointed_cigar
+_prepare_needleman_wunsch_affine_cigar _needleman_wunsch_affine_cigar_prepared
+needleman_wunsch_trace_cigar needleman_wunsch_trade_cigar
+levenshtein_score levenshtein_normalized_score levenshtein_scores levenshtein_normalized_scores
+damerau_levenshtein_score damerau_levenshtein_normalized_score damerau_levenshtein_scores
+damerau_levenshtein_normalized_scores hamming_score hamming_normalized_score hamming_scores
+hamming_normalized_scores indel_score indel_normalized_score indel_scores
+indel_normalized_scores true_damerau_levenshtein_score true_damerau_levenshtein_normalized_score
+true_damerau_levenshtein_scores true_damerau_levenshtein_normalized_scores jaro_similarity
+jaro_winkler_similarity jaro_similarities jaro_winkler_similarities levenshtein_top_k
+levenshtein_normalized_top_k damerau_levenshtein_top_k damerau_levenshtein_normalized_top_k
+hamming_top_k hamming_normalized_top_k indel_top_k indel_normalized_top_k
+true_damerau_levenshtein_top_k true_damerau_levenshtein_normalized_top_k jaro_top_k
+jaro_winkler_top_k smith_waterman_top_k extract _register_scorer cdist _ThresholdIterator
+cdist_above_threshold cdist_top_k
+""".split()
+# The prepared batch classes and their functions, _avx2 only.
+BATCH_ONLY = set(BINDING_ORDER[BINDING_ORDER.index("_PreparedScoreBatch"):
+                               BINDING_ORDER.index("needleman_wunsch_score")])
+ALIGNMENT = set(BINDING_ORDER[:BINDING_ORDER.index("levenshtein_score")]) | {
+    "smith_waterman_top_k"}
+UNBOUND = {
+    "tarnwick._avx2": set(),
+    "tarnwick._avx10_256": BATCH_ONLY,
+    # _swar binds none of its alignment functions yet.
+    "tarnwick._swar": (ALIGNMENT - {"AlignmentResult", "AlignmentPath", "_PreparedAffineCigar"}),
+}
 
 
 @pytest.mark.parametrize("module", ["tarnwick._avx2", "tarnwick._avx10_256", "tarnwick._swar"])
@@ -367,4 +395,4 @@ def test_module_surface_in_binding_order(module):
             "print(*[k for k in vars(m) if not k.startswith('__')])")
     out = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True,
                          check=True)
-    assert out.stdout.split() == SURFACE
+    assert out.stdout.split() == [n for n in BINDING_ORDER if n not in UNBOUND[module]]

@@ -1,7 +1,9 @@
 // Entry point of the AVX10.1/256 backend module.
-#include "frame/module_body.h"
+#include "module/module_body.h"
 #include "many_target/vector_row_kernels.h"
 #include "metrics/pair_kernels.h"
+#include "score/affine_score_engines.h"
+#include "score/score_engines.h"
 
 #ifdef TARNWICK_AVX10_ACCEPT_AVX512
 constexpr bool accept_avx512 = true;
@@ -11,9 +13,10 @@ constexpr bool accept_avx512 = false;
 
 NB_MODULE(_avx10_256, m) {
     using namespace tarnwick;
-    const Backend backend{BackendId::Avx10_256,
-                          backend_supported(BackendId::Avx10_256, cpu_features(), accept_avx512),
-                          &avx10_256_many_target_kernels()};
+    Backend backend{BackendId::Avx10_256,
+                    backend_supported(BackendId::Avx10_256, cpu_features(), accept_avx512),
+                    &avx10_256_many_target_kernels(), &avx10_256_score_engines()};
+    backend.affine_score = &avx10_256_affine_score_engines();
     // The all-pairs rows run on this backend's kernels; the guard keeps them off processors
     // that lack its instruction set.
     set_row_kernels(avx10_256_row_kernels());

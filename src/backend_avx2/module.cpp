@@ -1,13 +1,18 @@
 // Entry point of the AVX2 backend module.
-#include "frame/module_body.h"
+#include "module/module_body.h"
 #include "many_target/vector_row_kernels.h"
 #include "metrics/pair_kernels.h"
+#include "score/affine_score_engines.h"
+#include "score/score_engines.h"
+#include "traceback/traceback_engines.h"
 
 NB_MODULE(_avx2, m) {
     using namespace tarnwick;
-    const Backend backend{BackendId::Avx2,
-                          backend_supported(BackendId::Avx2, cpu_features(), false),
-                          &avx2_many_target_kernels()};
+    Backend backend{BackendId::Avx2,
+                    backend_supported(BackendId::Avx2, cpu_features(), false),
+                    &avx2_many_target_kernels(), &avx2_score_engines()};
+    backend.affine_score = &avx2_affine_score_engines();
+    backend.traceback = &avx2_traceback_engines();
     // The all-pairs rows run on this backend's kernels; the guard keeps them off processors
     // that lack its instruction set.
     set_row_kernels(avx2_row_kernels());

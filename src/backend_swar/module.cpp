@@ -1,5 +1,5 @@
 // Entry point of the portable 64-bit SWAR backend module.
-#include "frame/module_body.h"
+#include "module/module_body.h"
 
 NB_MODULE(_swar, m) {
     using namespace tarnwick;

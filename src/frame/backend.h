@@ -2,9 +2,14 @@
 #pragma once
 
 #include "cpu/cpu_features.h"
-#include "many_target/kernel_table.h"
 
 namespace tarnwick {
+
+// Engine tables of a backend, each declared by the subsystem that provides it.
+struct ManyTargetKernels;
+struct ScoreEngines;
+struct AffineScoreEngines;
+struct TracebackEngines;
 
 enum class BackendId { Avx2, Avx10_256, Swar };
 
@@ -13,6 +18,13 @@ struct Backend {
     bool available;  // the guard's verdict, fixed when the module loads
     // Four-targets-per-vector metric kernels of the backend's instruction set; null for _swar.
     const ManyTargetKernels *many_target = nullptr;
+    // Linear-gap alignment score engines; null for _swar.
+    const ScoreEngines *score = nullptr;
+    // Striped affine score engines (src/score/affine_score_engines.h); null for _swar.
+    const AffineScoreEngines *affine_score = nullptr;
+    // Score-first masked and striped affine tracebacks (src/traceback/traceback_engines.h);
+    // only _avx2 has them, the others trace on the full-matrix engines.
+    const TracebackEngines *traceback = nullptr;
 };
 
 // Whether this processor runs the backend; `accept_avx512` relaxes the AVX10.1/256

@@ -38,14 +38,16 @@ SequenceView::SequenceView(nb::handle targets) {
     size_ = static_cast<std::size_t>(PyTuple_GET_SIZE(tuple));
 }
 
-QueryHold::QueryHold(nb::handle query) {
-    PyObject *q = query.ptr();
+InputHold::InputHold(nb::handle input, const char *name) {
+    PyObject *q = input.ptr();
     if (PyBytes_Check(q) || PyUnicode_Check(q) || PyTuple_CheckExact(q)) {
-        object_ = nb::borrow(query);
+        object_ = nb::borrow(input);
         return;
     }
-    PyObject *tuple = freeze(q, "query must be bytes, str, or a sequence of immutable hashable "
-                                "objects");
+    PyObject *tuple =
+        freeze(q, name[0] == 't'
+                      ? "target must be bytes, str, or a sequence of immutable hashable objects"
+                      : "query must be bytes, str, or a sequence of immutable hashable objects");
     if (!tuple)
         throw nb::python_error();
     object_ = nb::steal(tuple);

@@ -18,6 +18,8 @@ class SequenceView {
     std::size_t size() const { return size_; }
     PyObject *operator[](std::size_t i) const { return items_[i]; }
     PyObject *const *items() const { return items_; }
+    // The frozen tuple itself, for a route that reads the targets again.
+    nanobind::handle tuple() const { return tuple_; }
 
   private:
     nanobind::object tuple_;
@@ -25,12 +27,14 @@ class SequenceView {
     std::size_t size_ = 0;
 };
 
-// The query of a many-target call, encoded afresh against every target: bytes and str are
-// kept (they never change), a tuple is kept, any other sequence or iterable is frozen into a
-// tuple so that every target sees the same items and a one-shot iterator serves them all.
-class QueryHold {
+// A query or target that one call encodes more than once (a query against every target, a
+// pair for two encoders): bytes and str are kept (they never change), a tuple is kept, any
+// other sequence or iterable is frozen into a tuple so that every encoding sees the same items
+// and a one-shot iterator serves them all. `name` ("query" or "target") starts the TypeError
+// text of a non-iterable object.
+class InputHold {
   public:
-    explicit QueryHold(nanobind::handle query);
+    explicit InputHold(nanobind::handle input, const char *name = "query");
     PyObject *get() const { return object_.ptr(); }
 
   private:

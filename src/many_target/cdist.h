@@ -150,8 +150,14 @@ class ThresholdIterator {
     // the queue is drained. Waits with the interpreter lock released.
     nanobind::object next();
 
-  private:
+    // Visits the Python objects the search holds: the two snapshot tuples and the bar.
+    int traverse(visitproc visit, void *arg) const;
+
+    // Stops and joins the workers, closes the bar and releases the search; the iterator
+    // is exhausted afterwards. Needs the interpreter lock; the workers never take it.
     void close();
+
+  private:
     std::shared_ptr<State> state_;
 };
 

@@ -36,6 +36,27 @@ std::int32_t resolve_or_raise(nb::handle scorer, const char *message) {
     return *id;
 }
 
+// The iterator takes part in cyclic garbage collection: a progress object that refers back
+// to it forms a cycle, and clearing that cycle stops and joins the workers before the
+// snapshots the workers read are released.
+int threshold_iterator_traverse(PyObject *self, visitproc visit, void *arg) {
+    Py_VISIT(Py_TYPE(self));
+    if (!nb::inst_ready(self))
+        return 0;
+    return nb::inst_ptr<ThresholdIterator>(self)->traverse(visit, arg);
+}
+
+int threshold_iterator_clear(PyObject *self) {
+    if (nb::inst_ready(self))
+        nb::inst_ptr<ThresholdIterator>(self)->close();
+    return 0;
+}
+
+PyType_Slot threshold_iterator_slots[] = {
+    {Py_tp_traverse, reinterpret_cast<void *>(threshold_iterator_traverse)},
+    {Py_tp_clear, reinterpret_cast<void *>(threshold_iterator_clear)},
+    {0, nullptr}};
+
 #define CDIST_SCORER_MESSAGE                                                                       \
     "cdist scorer must be a Scorer enum value or a known tarnwick scoring function (e.g. "         \
     "tarnwick.levenshtein_scores)."
@@ -155,7 +176,7 @@ void bind_cdist_functions(nb::module_ &m, bool swar) {
         def_cdist(m, swar_cdist, CDIST_SIG "None");
     else
         def_cdist(m, cdist_entry, CDIST_SIG "object");
-    nb::class_<ThresholdIterator>(m, "_ThresholdIterator")
+    nb::class_<ThresholdIterator>(m, "_ThresholdIterator", nb::type_slots(threshold_iterator_slots))
         .def("__iter__", [](nb::handle self) { return nb::borrow(self); })
         .def("__next__", [](ThresholdIterator &self) {
             nb::object hit = self.next();

@@ -162,6 +162,16 @@ ThresholdIterator &ThresholdIterator::operator=(ThresholdIterator &&other) noexc
 
 ThresholdIterator::~ThresholdIterator() { close(); }
 
+int ThresholdIterator::traverse(visitproc visit, void *arg) const {
+    if (!state_)
+        return 0;
+    // Workers read only the byte buffers of the tuples' items, never these fields.
+    Py_VISIT(state_->queries.tuple);
+    Py_VISIT(state_->targets.tuple);
+    Py_VISIT(state_->bar);
+    return 0;
+}
+
 void ThresholdIterator::close() {
     if (!state_)
         return;

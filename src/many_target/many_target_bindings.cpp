@@ -2,7 +2,7 @@
 #include "many_target/many_target_bindings.h"
 
 #include "many_target/metric_drivers.h"
-#include "metrics/extract.h"
+#include "many_target/extract.h"
 
 namespace nb = nanobind;
 using namespace nb::literals;

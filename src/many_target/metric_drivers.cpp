@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "frame/backend.h"
+#include "many_target/kernel_table.h"
 #include "frame/prepare.h"
 #include "metrics/metric_entries.h"
 #include "metrics/normalize.h"

@@ -175,13 +175,13 @@ PairOutcome<typename Metric::Result> evaluate_pair(PyObject *query, PyObject *ta
 }
 
 // Every target in order through evaluate_pair; sink(i, outcome) stores the value. The query
-// is frozen once (QueryHold) and encoded afresh against each target.
+// is frozen once (InputHold) and encoded afresh against each target.
 template <class Metric, class Sink, class... Extra>
 void for_each_target_pair(PyObject *query, const SequenceView &targets, Sink &&sink,
                           Extra... extra) {
     if (targets.size() == 0)
         return;
-    const QueryHold held(query);
+    const InputHold held(query);
     for (std::size_t i = 0; i < targets.size(); ++i)
         sink(i, evaluate_pair<Metric, Extra...>(held.get(), targets[i], extra...));
 }

@@ -10,8 +10,9 @@
 
 namespace tarnwick {
 
-// items[j] is the target object of scores[j]; a later target replaces the worst kept one
-// only when strictly better, so earlier targets win ties and NaN never enters.
+// items[j] is the target object of scores[j]; a later target replaces the heap's root, the
+// worst kept entry, only when strictly better, so NaN never enters. Which of several equal
+// scores is kept is decided by the heap's arrangement, not by target order.
 nanobind::list build_top_k_list(PyObject *const *items, const std::vector<std::int64_t> &scores,
                                 std::uint64_t k, bool larger_is_better);
 nanobind::list build_top_k_list(PyObject *const *items, const std::vector<double> &scores,

@@ -3,10 +3,24 @@
 
 #include <cstdio>
 #include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace native_test {
+
+// "bad_alloc", "length_error: <text>" or "" for what `f` throws.
+template <class F> std::string failure_of(F &&f) {
+    try {
+        f();
+    } catch (const std::bad_alloc &) {
+        return "bad_alloc";
+    } catch (const std::length_error &e) {
+        return std::string("length_error: ") + e.what();
+    }
+    return "";
+}
 
 struct TestCase {
     const char *name;

@@ -5,6 +5,8 @@
 
 #include "check.h"
 #include "python_eval.h"
+#include "frame/channel_codes.h"
+#include "frame/farrar_preprocess.h"
 #include "frame/kernel_width.h"
 #include "frame/prepare.h"
 
@@ -13,18 +15,8 @@ using namespace tarnwick;
 
 namespace {
 
+using native_test::error_of;
 using native_test::eval;
-
-// "Type: text" of the Python error raised by `f`, or "" when none is raised.
-template <class F> std::string error_of(F &&f) {
-    try {
-        f();
-    } catch (nb::python_error &e) {
-        return std::string(reinterpret_cast<PyTypeObject *>(e.type().ptr())->tp_name) + ": " +
-               nb::str(e.value()).c_str();
-    }
-    return "";
-}
 
 unsigned metric_width(std::uint64_t total, std::uint64_t largest = 0, bool token_test = false) {
     return select_kernel_width(1, -1, -1, -1, total, largest, token_test, 0).width;
@@ -119,4 +111,109 @@ TEST_CASE("prepare_pair and the byte views: errors and kinds") {
     nb::object e = eval("'\\u00e9'");
     const ByteView v = byte_view(e.ptr(), 2);
     CHECK(v.size == 1 && v.data[0] == 233);
+}
+
+namespace {
+
+using Codes = std::vector<std::uint8_t>;
+
+FarrarPair channel_pair(const char *query, const char *target, std::uint32_t width = 0) {
+    return farrar_preprocess_pair(eval(query), eval(target), 1, -1, -1, -1, width);
+}
+
+FarrarBatch channel_batch(const char *query, const char *targets) {
+    return farrar_preprocess_batch(eval(query), eval(targets), 1, -1, -1, -1, 0);
+}
+
+} // namespace
+
+TEST_CASE("farrar_preprocess_pair: byte values, dense str and item codes") {
+    FarrarPair p = channel_pair("b'\\x00\\xff'", "b'\\xff'");
+    CHECK((p.query_channels == Codes{0, 255}) && (p.target_channels == Codes{255}));
+    CHECK(p.symbol_count == 2 && p.width == 8);
+
+    p = channel_pair("'ba'", "'ab'");
+    CHECK((p.query_channels == Codes{0, 1}) && (p.target_channels == Codes{1, 0}));
+    CHECK(p.symbol_count == 2);
+
+    p = channel_pair("'ab'", "['a', 'b']");
+    CHECK((p.query_channels == Codes{0, 1}) && (p.target_channels == Codes{0, 1}));
+
+    // One-byte, two-byte and four-byte storage give the same codes through the narrow table,
+    // the wide table and the hash map.
+    for (const char *target : {"'cab'", "'cab\\u0101'", "'cab\\U0001F600'"}) {
+        p = channel_pair("'abc'", target);
+        CHECK((p.query_channels == Codes{0, 1, 2}));
+        CHECK((Codes(p.target_channels.begin(), p.target_channels.begin() + 3) == Codes{2, 0, 1}));
+    }
+    // A code point above 255 still fits an 8-bit channel: the width follows the score bound only.
+    p = channel_pair("'\\u0101'", "'\\u0101'", 0);
+    CHECK(p.width == 8 && (p.query_channels == Codes{0}));
+}
+
+TEST_CASE("farrar_preprocess_pair: the 256-symbol limit and the table reset after it") {
+    const char *limit = "ValueError: Farrar token channel supports at most 256 distinct symbols";
+    FarrarPair p = channel_pair("''.join(map(chr, range(256)))", "'\\x00\\xff'");
+    CHECK(p.symbol_count == 256 && (p.target_channels == Codes{0, 255}));
+    for (const char *target : {"'\\u0100'", "'\\U0001F600'"})
+        CHECK(error_of([&] { channel_pair("''.join(map(chr, range(256)))", target); }) == limit);
+    CHECK(error_of([] { channel_pair("list(range(257))", "[]"); }) == limit);
+    // The next encoding on this thread starts from code 0 again.
+    p = channel_pair("'zy'", "'y'");
+    CHECK((p.query_channels == Codes{0, 1}) && (p.target_channels == Codes{1}) &&
+          p.symbol_count == 2);
+    p = channel_pair("'\\u0102\\u0101'", "'\\u0101'");
+    CHECK((p.query_channels == Codes{0, 1}) && p.symbol_count == 2);
+}
+
+TEST_CASE("farrar_preprocess_pair: errors in their order") {
+    CHECK(error_of([] { channel_pair("b'a'", "'a'"); }) ==
+          "TypeError: bytes and str inputs cannot be aligned directly against each other");
+    CHECK(error_of([] { channel_pair("5", "6"); }) ==
+          "TypeError: query must be bytes, str, or a sequence of immutable hashable objects");
+    CHECK(error_of([] { channel_pair("[1]", "6"); }) ==
+          "TypeError: target must be bytes, str, or a sequence of immutable hashable objects");
+    CHECK(error_of([] { channel_pair("[[1]]", "[]"); }) == "TypeError: unhashable type: 'list'");
+    CHECK(error_of([] { channel_pair("b'a' * 200", "b''", 8); }) ==
+          "ValueError: width cannot be narrower than the automatically selected kernel width");
+    CHECK(error_of([] { channel_pair("b'a'", "b''", 12); }) ==
+          "ValueError: width must be None, 0, 8, 16, 32, or 64");
+}
+
+TEST_CASE("farrar_preprocess_batch: kinds, the shared alphabet and the width of the longest") {
+    FarrarBatch b = channel_batch("b'ba'", "[]");
+    CHECK((b.query_channels == Codes{0, 1}) && b.target_channels.empty() && b.width == 8);
+
+    // A mixed target list takes the item rule: the bytes iterate as ints, so 'b' is new.
+    b = channel_batch("b'ab'", "[b'a', 'b']");
+    CHECK((b.query_channels == Codes{0, 1}) && (b.target_channels[0] == Codes{0}) &&
+          (b.target_channels[1] == Codes{2}));
+    CHECK(error_of([] { channel_batch("b'ab'", "['a', 'b']"); }) ==
+          "TypeError: bytes and str inputs cannot be aligned directly against each other");
+    CHECK(error_of([] { channel_batch("b'ab'", "5"); }) ==
+          "TypeError: targets must be a sequence of target sequences");
+
+    b = channel_batch("'cab'", "iter(['b', '', 'd\\u0101'])");
+    CHECK((b.query_channels == Codes{0, 1, 2}) && (b.target_channels[0] == Codes{2}) &&
+          b.target_channels[1].empty() && (b.target_channels[2] == Codes{3, 4}) &&
+          b.symbol_count == 5);
+
+    b = channel_batch("b'x' * 20", "[b'y' * 100]");
+    CHECK(b.score_bound == 120 && b.width == 8);
+    b = channel_batch("b'x' * 20", "[b'y' * 100, b'z' * 108]");
+    CHECK(b.score_bound == 128 && b.width == 16 && b.symbol_count == 3);
+
+    // The limit counts the query and every target together.
+    CHECK(error_of([] { channel_batch("list(range(200))", "[list(range(150, 257))]"); }) ==
+          "ValueError: Farrar token channel supports at most 256 distinct symbols");
+}
+
+TEST_CASE("build_symbol_map: first-seen order and row table") {
+    std::uint16_t rows[256];
+    const Codes codes{5, 3, 5, 7};
+    CHECK((build_symbol_map(codes.data(), codes.size(), rows) == Codes{5, 3, 7}));
+    CHECK(rows[5] == 0 && rows[3] == 1 && rows[7] == 2 && rows[0] == 0xFFFF && rows[4] == 0xFFFF);
+    CHECK(build_symbol_map(codes.data(), 0, rows).empty() && rows[5] == 0xFFFF);
+    const std::vector<Codes> targets{{9, 1}, {}, {1, 2}};
+    CHECK((build_symbol_map(targets, rows) == Codes{9, 1, 2}) && rows[2] == 2);
 }

@@ -7,9 +7,11 @@
 #include <nanobind/nanobind.h>
 
 #include "check.h"
+#include "raised.h"
 #include "frame/backend.h"
+#include "many_target/kernel_table.h"
 #include "many_target/metric_drivers.h"
-#include "metrics/extract.h"
+#include "many_target/extract.h"
 
 namespace nb = nanobind;
 using namespace tarnwick;
@@ -19,19 +21,7 @@ namespace {
 const char *const guard_text = "x86 AVX2 backend is not available on this machine";
 const char *const targets_text = "targets must be a sequence of target sequences";
 
-// "Type: text" of the Python exception `f` raises ("std::bad_cast" for the native cast
-// failure that the binding layer reports as RuntimeError), or "" when it returns.
-template <class F> std::string raised(F &&f) {
-    try {
-        f();
-    } catch (nb::python_error &e) {
-        const char *type = ((PyTypeObject *)e.type().ptr())->tp_name;
-        return std::string(type) + ": " + nb::str(e.value()).c_str();
-    } catch (const std::bad_cast &) {
-        return "std::bad_cast";
-    }
-    return "";
-}
+using native_test::raised;
 
 std::string guard() { return std::string("RuntimeError: ") + guard_text; }
 std::string bad_targets() { return std::string("TypeError: ") + targets_text; }

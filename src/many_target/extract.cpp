@@ -1,5 +1,5 @@
 // extract: scorer ids mapped to the batch scorers of the many-target functions.
-#include "metrics/extract.h"
+#include "many_target/extract.h"
 
 #include "frame/backend.h"
 #include "frame/errors.h"

@@ -1,0 +1,10 @@
+// The global affine score engines compiled for AVX-512VL/BW on 256-bit vectors.
+#define TARNWICK_ISA avx10_256
+#include "backend_avx10_256/simd_ops.h"
+#include "score/affine_global_entries.h"
+
+namespace tarnwick::avx10_256 {
+
+template struct AffineGlobalEntries<backend_avx10_256::SimdOps>;
+
+} // namespace tarnwick::avx10_256

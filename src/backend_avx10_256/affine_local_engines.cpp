@@ -1,0 +1,10 @@
+// The local affine score engines compiled for AVX-512VL/BW on 256-bit vectors.
+#define TARNWICK_ISA avx10_256
+#include "backend_avx10_256/simd_ops.h"
+#include "score/affine_local_entries.h"
+
+namespace tarnwick::avx10_256 {
+
+template struct AffineLocalEntries<backend_avx10_256::SimdOps, false>;
+
+} // namespace tarnwick::avx10_256

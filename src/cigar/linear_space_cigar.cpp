@@ -1,0 +1,129 @@
+// Linear-space global CIGAR: full matrix below the threshold, divide and conquer above it.
+#include "cigar/linear_space_cigar.h"
+
+#include <algorithm>
+
+#include "cigar/linear_rows.h"
+#include "frame/cell_width.h"
+#include "frame/edit_ops.h"
+#include "traceback/linear_traceback.h"
+
+namespace tarnwick {
+
+namespace {
+
+constexpr std::uint64_t full_matrix_cells = 0xFFFFFF;
+constexpr std::uint64_t leaf_cells = 4096;
+
+using linear_rows::add;
+using linear_rows::contiguous;
+
+} // namespace
+
+template <class C>
+void global_linear_last_row(ChannelView query, ChannelView target, C match, C mismatch, C gap,
+                            std::vector<C> &row) {
+    constexpr int strip = 8;
+    std::vector<std::uint8_t> query_scratch, target_scratch;
+    const std::uint8_t *q = contiguous(query, query_scratch);
+    const std::uint8_t *t = contiguous(target, target_scratch);
+    const std::uint64_t m = query.size(), n = target.size();
+    row.assign(n + 1, C(0));
+    for (std::uint64_t j = 1; j <= n; ++j)
+        row[j] = add(row[j - 1], gap);
+    C border = gap; // H(i, 0) of the next row to compute
+    std::uint64_t i = 0;
+    for (; i + strip <= m; i += strip) {
+        linear_rows::advance_rows<C, strip>(q + i, t, n, match, mismatch, gap, border, row.data());
+        for (int r = 0; r < strip; ++r)
+            border = add(border, gap);
+    }
+    for (; i < m; ++i) {
+        linear_rows::advance_row(q[i], t, n, match, mismatch, gap, border, row.data());
+        border = add(border, gap);
+    }
+}
+
+template <class C>
+std::string global_linear_block_ops(ChannelView query, ChannelView target, C match, C mismatch,
+                                    C gap) {
+    std::vector<std::uint8_t> query_scratch, target_scratch;
+    const std::uint8_t *q = contiguous(query, query_scratch);
+    const std::uint8_t *t = contiguous(target, target_scratch);
+    std::string operations;
+    operations.reserve(query.size() + target.size());
+    nw_linear_traceback_append<C>(q, query.size(), t, target.size(), match, mismatch, gap,
+                                  operations);
+    return operations;
+}
+
+template <class C>
+void linear_space_cigar_recurse(ChannelView query, ChannelView target, C match, C mismatch, C gap,
+                                std::string &operations) {
+    const std::uint64_t m = query.size(), n = target.size();
+    if (m == 0) {
+        operations.append(n, 'I');
+        return;
+    }
+    if (n == 0) {
+        operations.append(m, 'D');
+        return;
+    }
+    std::uint64_t cells;
+    if (m == 1 || (!__builtin_mul_overflow(m, n, &cells) && cells <= leaf_cells)) {
+        operations += global_linear_block_ops(query, target, match, mismatch, gap);
+        return;
+    }
+    const std::uint64_t half = m / 2;
+    const ChannelView upper = query.first(half), lower = query.from(half);
+    std::uint64_t split = 0;
+    {
+        std::vector<C> forward, backward;
+        global_linear_last_row(upper, target, match, mismatch, gap, forward);
+        global_linear_last_row(lower.reverse(), target.reverse(), match, mismatch, gap, backward);
+        // The smallest target column with the best sum of the two halves.
+        C best = add(forward[0], backward[n]);
+        for (std::uint64_t i = 1; i <= n; ++i) {
+            const C sum = add(forward[i], backward[n - i]);
+            if (sum > best) {
+                best = sum;
+                split = i;
+            }
+        }
+    }
+    linear_space_cigar_recurse(upper, target.first(split), match, mismatch, gap, operations);
+    linear_space_cigar_recurse(lower, target.from(split), match, mismatch, gap, operations);
+}
+
+template <class C>
+std::string nw_linear_space_cigar(const std::uint8_t *query, std::size_t m,
+                                  const std::uint8_t *target, std::size_t n, C match, C mismatch,
+                                  C gap) {
+    std::uint64_t cells;
+    if (!__builtin_mul_overflow(std::uint64_t(m), std::uint64_t(n), &cells) &&
+        cells <= full_matrix_cells)
+        return op_runs_to_cigar(
+            nw_linear_traceback_runs<C>(query, m, target, n, match, mismatch, gap));
+    std::string operations;
+    operations.reserve(m + n);
+    linear_space_cigar_recurse<C>({query, 0, m, false}, {target, 0, n, false}, match, mismatch,
+                                  gap, operations);
+    return operations_to_cigar(operations);
+}
+
+std::string nw_linear_space_cigar(const FarrarPair &pair, std::int64_t match,
+                                  std::int64_t mismatch, std::int64_t gap) {
+    return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class C>() {
+        return nw_linear_space_cigar<C>(pair.query_channels.data(), pair.query_channels.size(),
+                                        pair.target_channels.data(), pair.target_channels.size(),
+                                        C(match), C(mismatch), C(gap));
+    });
+}
+
+#define TARNWICK_INSTANTIATE
+TARNWICK_LINEAR_SPACE(TARNWICK_INSTANTIATE, std::int8_t)
+TARNWICK_LINEAR_SPACE(TARNWICK_INSTANTIATE, std::int16_t)
+TARNWICK_LINEAR_SPACE(TARNWICK_INSTANTIATE, std::int32_t)
+TARNWICK_LINEAR_SPACE(TARNWICK_INSTANTIATE, std::int64_t)
+
+} // namespace tarnwick

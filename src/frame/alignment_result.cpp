@@ -1,0 +1,110 @@
+// Rendering of aligned sequences: bytes with '-', str with '-', items as a tuple with None.
+#include "frame/alignment_result.h"
+
+#include <utility>
+#include <vector>
+
+#include "frame/errors.h"
+
+namespace nb = nanobind;
+
+namespace tarnwick {
+
+namespace {
+
+template <class T>
+nb::object render_bytes(const std::vector<T> &tokens, std::uint64_t start,
+                        const std::string &operations, char gap) {
+    std::string out;
+    out.reserve(operations.size());
+    std::uint64_t index = start;
+    for (const char op : operations)
+        out.push_back(op == gap ? '-' : static_cast<char>(tokens[index++] & 0xFF));
+    return nb::steal(PyBytes_FromStringAndSize(out.data(), static_cast<Py_ssize_t>(out.size())));
+}
+
+// Built from code points rather than decoded from UTF-8, so a str holding a lone surrogate
+// renders like any other.
+template <class T>
+nb::object render_text(const std::vector<T> &tokens, std::uint64_t start,
+                       const std::string &operations, char gap) {
+    std::vector<Py_UCS4> out;
+    out.reserve(operations.size());
+    std::uint64_t index = start;
+    for (const char op : operations)
+        out.push_back(op == gap ? Py_UCS4('-') : static_cast<Py_UCS4>(tokens[index++]));
+    return nb::steal(PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, out.data(),
+                                               static_cast<Py_ssize_t>(out.size())));
+}
+
+nb::object render_objects(const std::vector<nb::object> &items, std::uint64_t start,
+                          const std::string &operations, char gap) {
+    PyObject *tuple = PyTuple_New(static_cast<Py_ssize_t>(operations.size()));
+    if (!tuple)
+        raise_pending_error();
+    nb::object hold = nb::steal(tuple);
+    std::uint64_t index = start;
+    Py_ssize_t column = 0;
+    for (const char op : operations) {
+        PyObject *item = op == gap ? Py_None : items[index++].ptr();
+        PyTuple_SET_ITEM(tuple, column++, Py_NewRef(item));
+    }
+    return hold;
+}
+
+template <class T>
+nb::object render_side(const PreparedPair &pair, const std::vector<T> &tokens,
+                       const std::vector<nb::object> &items, std::uint64_t start,
+                       const std::string &operations, char gap) {
+    nb::object side;
+    switch (pair.kind) {
+    case InputKind::Items: side = render_objects(items, start, operations, gap); break;
+    case InputKind::Str: side = render_text(tokens, start, operations, gap); break;
+    default: side = render_bytes(tokens, start, operations, gap); break;
+    }
+    if (!side.is_valid())
+        raise_pending_error();
+    return side;
+}
+
+template <std::size_t Index>
+void render_both(const PreparedPair &pair, AlignmentResult &result) {
+    const auto &query = std::get<Index>(pair.query_tokens);
+    const auto &target = std::get<Index>(pair.target_tokens);
+    result.aligned_query = render_side(pair, query, pair.query_objects, result.query_start,
+                                       result.operations, 'I');
+    result.aligned_target = render_side(pair, target, pair.target_objects, result.target_start,
+                                        result.operations, 'D');
+}
+
+} // namespace
+
+AlignmentResult alignment_result_from_operations(const PreparedPair &pair, std::int64_t score,
+                                                 std::uint64_t query_start,
+                                                 std::uint64_t query_end,
+                                                 std::uint64_t target_start,
+                                                 std::uint64_t target_end,
+                                                 std::string operations) {
+    AlignmentResult result;
+    result.score = score;
+    result.query_start = query_start;
+    result.query_end = query_end;
+    result.target_start = target_start;
+    result.target_end = target_end;
+    result.operations = std::move(operations);
+    switch (pair.width) {
+    case 8: render_both<0>(pair, result); break;
+    case 16: render_both<1>(pair, result); break;
+    case 32: render_both<2>(pair, result); break;
+    case 64: render_both<3>(pair, result); break;
+    default: raise_runtime_error("unsupported kernel width");
+    }
+    return result;
+}
+
+AlignmentResult alignment_result_from_path(const PreparedPair &pair, const AlignmentPath &path) {
+    return alignment_result_from_operations(pair, path.score, path.query_start, path.query_end,
+                                            path.target_start, path.target_end, path.operations);
+}
+
+} // namespace tarnwick
