@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include <immintrin.h>
@@ -66,10 +67,12 @@ std::uint64_t bit_parallel_lcs_length(const T *query, std::size_t m, const T *ta
 // carried across blocks from the flags) that meet rows j + d_low .. j + d_high. Blocks below the
 // band keep their bits and pass no carry, blocks above it are untouched: as if their rows
 // matched nothing there, which can only shorten the subsequence. So the result never exceeds
-// the LCS and equals it whenever the distance is within the bound.
+// the LCS and equals it whenever the distance is within the bound. Every eighth of the
+// columns the pass gives up (returns nothing) once even a match in every remaining column
+// would leave the distance above the bound: L[m][j] + (n - j) caps the final length.
 template <class T>
-std::uint64_t lcs_in_band(const PatternMatchTable<T> &pm, std::size_t m, const T *target,
-                          std::size_t n, std::uint64_t bound) {
+std::optional<std::uint64_t> lcs_in_band(const PatternMatchTable<T> &pm, std::size_t m,
+                                         const T *target, std::size_t n, std::uint64_t bound) {
     const std::size_t words = pm.blocks();
     std::vector<std::uint64_t> v(words, ~std::uint64_t{0});
     const auto difference = static_cast<std::int64_t>(m) - static_cast<std::int64_t>(n);
@@ -78,7 +81,20 @@ std::uint64_t lcs_in_band(const PatternMatchTable<T> &pm, std::size_t m, const T
     const std::int64_t d_low = std::min<std::int64_t>(0, difference) - spare;
     const std::int64_t d_high = std::max<std::int64_t>(0, difference) + spare;
     const auto last_word = static_cast<std::int64_t>(words) - 1;
+    const std::size_t r = m - 64 * (words - 1);
+    const auto common = [&] {
+        std::uint64_t unmatched = 0;
+        for (std::size_t w = 0; w < words; ++w) {
+            const std::uint64_t mask =
+                w + 1 < words || r == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << r) - 1;
+            unmatched += static_cast<std::uint64_t>(__builtin_popcountll(v[w] & mask));
+        }
+        return m - unmatched;
+    };
+    const std::size_t checkpoint = std::max<std::size_t>(n / 8, 1);
     for (std::size_t j = 1; j <= n; ++j) {
+        if (j % checkpoint == 0 && m + n > bound + 2 * (common() + (n - j + 1)))
+            return std::nullopt;
         const auto ji = static_cast<std::int64_t>(j);
         // Rows i (1-based) of the band; row i is bit i - 1.
         const std::int64_t low = std::max<std::int64_t>(0, (ji + d_low - 1) / 64);
@@ -93,14 +109,7 @@ std::uint64_t lcs_in_band(const PatternMatchTable<T> &pm, std::size_t m, const T
             v[static_cast<std::size_t>(w)] = sum | (x - u);
         }
     }
-    const std::size_t r = m - 64 * (words - 1);
-    std::uint64_t unmatched = 0;
-    for (std::size_t w = 0; w < words; ++w) {
-        const std::uint64_t mask =
-            w + 1 < words || r == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << r) - 1;
-        unmatched += static_cast<std::uint64_t>(__builtin_popcountll(v[w] & mask));
-    }
-    return m - unmatched;
+    return common();
 }
 
 // Indel distance of a query over 64 symbols: a narrow band first; its result bounds the
@@ -114,11 +123,14 @@ std::uint64_t indel_multi_word(const T *query, std::size_t m, const T *target, s
     const auto wide = [&](std::uint64_t bound) { return (bound - difference) / 2 >= m / 4; };
     if (first < full && !wide(first)) {
         const PatternMatchTable<T> pm(query, m);
-        const std::uint64_t banded = full - 2 * lcs_in_band(pm, m, target, n, first);
-        if (banded <= first)
-            return banded;
-        if (!wide(banded))
-            return full - 2 * lcs_in_band(pm, m, target, n, banded);
+        if (const auto lcs = lcs_in_band(pm, m, target, n, first)) {
+            const std::uint64_t banded = full - 2 * *lcs;
+            if (banded <= first)
+                return banded;
+            // A band as wide as this upper bound cannot give up.
+            if (!wide(banded))
+                return full - 2 * *lcs_in_band(pm, m, target, n, banded);
+        }
     }
     return full - 2 * bit_parallel_lcs_length(query, m, target, n);
 }
