@@ -9,14 +9,13 @@ import sys
 import warnings
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
-from runner import best_time, optional_import  # noqa: E402
+from runner import PROTEIN, best_time, optional_import, protein_workload  # noqa: E402
 
 warnings.simplefilter("ignore", RuntimeWarning)  # the modules share one iterator class
 from tarnwick import _avx2, _avx10_256, _cpu  # noqa: E402
 
 parasail = optional_import("parasail")
 
-PROTEIN = "ARNDCQEGHILKMFPSTWYV"
 GAPS = dict(match_score=2, mismatch_score=-1, gap_open_score=-3, gap_extend_score=-1)
 
 
@@ -27,10 +26,7 @@ def line(label, seconds, cells, peer=None):
 
 def main():
     rng = random.Random(7)
-    query = "".join(rng.choice(PROTEIN) for _ in range(400))
-    targets = ["".join(rng.choice(PROTEIN) for _ in range(rng.randint(100, 800)))
-               for _ in range(1500)]
-    cells = len(query) * sum(len(t) for t in targets)
+    query, targets, cells = protein_workload(rng)
     qb, tb = query.encode(), [t.encode() for t in targets]
     matrix = parasail.matrix_create(PROTEIN, 2, -1) if parasail else None
 

@@ -9,8 +9,8 @@ import sys
 import warnings
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
-from bench_affine import PROTEIN, line  # noqa: E402
-from runner import best_time, optional_import  # noqa: E402
+from bench_affine import line  # noqa: E402
+from runner import PROTEIN, best_time, optional_import, protein_workload  # noqa: E402
 
 warnings.simplefilter("ignore", RuntimeWarning)  # the modules share one iterator class
 from tarnwick import _avx2, _avx10_256, _cpu  # noqa: E402
@@ -32,10 +32,7 @@ def fastest_peer(names, profile, targets, cells):
 
 def main():
     rng = random.Random(7)
-    query = "".join(rng.choice(PROTEIN) for _ in range(400))
-    targets = ["".join(rng.choice(PROTEIN) for _ in range(rng.randint(100, 800)))
-               for _ in range(1500)]
-    cells = len(query) * sum(len(t) for t in targets)
+    query, targets, cells = protein_workload(rng)
     qb, tb = query.encode(), [t.encode() for t in targets]
     matrix = parasail.matrix_create(PROTEIN, 2, -1) if parasail else None
     profile = parasail.profile_create_16(query, matrix) if parasail else None

@@ -2,6 +2,8 @@
 
 import time
 
+PROTEIN = "ARNDCQEGHILKMFPSTWYV"
+
 
 def best_time(fn, *, repeat=5, min_time=0.2):
     """Best per-call time of fn() in seconds, each sample running at least min_time."""
@@ -47,3 +49,12 @@ def optional_import(name):
         return __import__(name, fromlist=["_"])
     except ImportError:
         return None
+
+
+def protein_workload(rng):
+    """The many-target workload drawn from rng: one 400-residue query, 1,500 targets of 100 to
+    800 residues over 20 letters; returns (query, targets, cells)."""
+    query = "".join(rng.choice(PROTEIN) for _ in range(400))
+    targets = ["".join(rng.choice(PROTEIN) for _ in range(rng.randint(100, 800)))
+               for _ in range(1500)]
+    return query, targets, len(query) * sum(len(t) for t in targets)

@@ -61,17 +61,17 @@ sequences = st.one_of(st.binary(max_size=130).map(lambda b: bytes(c % 4 + 65 for
 
 @given(query=sequences, target=sequences, gaps=st.sampled_from(GAPS),
        scores=st.sampled_from([(2, -1), (3, 1), (1, -3)]), width=st.sampled_from(WIDTHS))
-def test_local_and_global_scores_match_gotoh(vector_backend, query, target, gaps, scores, width):
+def test_local_and_global_scores_match_gotoh(backend, query, target, gaps, scores, width):
     if type(query) is not type(target):
         target = query.__class__(target.encode() if isinstance(query, bytes) else target.decode())
     match, mismatch = scores
     if not admissible(width, match, mismatch, gaps, len(query) + len(target)):
         with pytest.raises(ValueError, match="narrower than the automatically selected"):
-            local_prepared(vector_backend, query, target, gaps, match, mismatch, width)
+            local_prepared(backend, query, target, gaps, match, mismatch, width)
         return
-    assert local_prepared(vector_backend, query, target, gaps, match, mismatch, width) == \
+    assert local_prepared(backend, query, target, gaps, match, mismatch, width) == \
         local_expected(query, target, gaps, match, mismatch)
-    assert global_prepared(vector_backend, query, target, gaps, match, mismatch, width) == \
+    assert global_prepared(backend, query, target, gaps, match, mismatch, width) == \
         needleman_wunsch(query, target, match, mismatch, *gaps)
 
 
@@ -114,33 +114,33 @@ def test_extending_gaps_across_lanes_and_columns(vector_backend, sequences, gaps
 
 @pytest.mark.parametrize("length", [1023, 1024, 1025])
 @pytest.mark.parametrize("gaps", [(-5, -1), (-1, -5), (2, -1)])
-def test_long_queries_at_every_width(vector_backend, length, gaps):
+def test_long_queries_at_every_width(backend, length, gaps):
     query = bytes(b"ACGT"[(i * 7 + i // 5) % 4] for i in range(length))
     target = query[300:340] + b"TTAC" + query[500:530]
     local = local_expected(query, target, gaps)
     glob = needleman_wunsch(target, query[:90], 2, -1, *gaps)
     for width in (None, 16, 32, 64):
-        assert local_prepared(vector_backend, query, target, gaps, width=width) == local
-        assert global_prepared(vector_backend, target, query[:90], gaps, width=width) == glob
+        assert local_prepared(backend, query, target, gaps, width=width) == local
+        assert global_prepared(backend, target, query[:90], gaps, width=width) == glob
 
 
 @pytest.mark.parametrize("gaps", [(-3, -1), (-1, -3), (2, -1), (-2, 1)])
 @pytest.mark.parametrize("query_length", [32, 64, 65])
-def test_global_square_exact_and_padded_forms(vector_backend, gaps, query_length):
+def test_global_square_exact_and_padded_forms(backend, gaps, query_length):
     query = bytes(b"ACGT"[(i * 5 + i // 3) % 4] for i in range(query_length))
     for target in (query[::-1], query[:20] + query[30:], query + b"G"):
         for width in (None, 16, 32, 64):
-            assert global_prepared(vector_backend, query, target, gaps, width=width) == \
+            assert global_prepared(backend, query, target, gaps, width=width) == \
                 needleman_wunsch(query, target, 2, -1, *gaps)
 
 
 @pytest.mark.parametrize("gaps", [(-5, -1), (-1, -5), (2, -1)])
-def test_square_1024_agrees_across_widths(vector_backend, gaps):
+def test_square_1024_agrees_across_widths(backend, gaps):
     query = bytes(b"ACGT"[(i * 13 + i // 7) % 4] for i in range(1024))
     target = bytes(b"ACGT"[(i * 11 + i // 3) % 4] for i in range(1024))
-    scores = {w: global_prepared(vector_backend, query, target, gaps, width=w) for w in (16, 32, 64)}
+    scores = {w: global_prepared(backend, query, target, gaps, width=w) for w in (16, 32, 64)}
     assert scores[16] == scores[32] == scores[64]
-    local = {w: local_prepared(vector_backend, query, target, gaps, width=w) for w in (16, 32, 64)}
+    local = {w: local_prepared(backend, query, target, gaps, width=w) for w in (16, 32, 64)}
     assert local[16] == local[32] == local[64]
 
 
@@ -165,13 +165,13 @@ KNOWN = [
 
 
 @pytest.mark.parametrize("kind, query, target, scores, gaps, expected", KNOWN)
-def test_known_answers(vector_backend, kind, query, target, scores, gaps, expected):
+def test_known_answers(backend, kind, query, target, scores, gaps, expected):
     run = local_prepared if kind == "local" else global_prepared
-    assert run(vector_backend, query, target, gaps, *scores) == expected
+    assert run(backend, query, target, gaps, *scores) == expected
 
 
-def test_crossed_kinds_score_as_the_evaluating_function(vector_backend):
-    m = vector_backend
+def test_crossed_kinds_score_as_the_evaluating_function(backend):
+    m = backend
     local = m._prepare_smith_waterman_affine_score(b"ACGT", b"AGT", gap_open_score=-3,
                                                    gap_extend_score=-1)
     glob = m._prepare_needleman_wunsch_affine_score(b"ACGT", b"AGT", gap_open_score=-3,
@@ -181,8 +181,8 @@ def test_crossed_kinds_score_as_the_evaluating_function(vector_backend):
         assert m._smith_waterman_affine_score_prepared(prepared) == 4
 
 
-def test_one_shot_iterables_are_read_once(vector_backend):
-    m = vector_backend
+def test_one_shot_iterables_are_read_once(backend):
+    m = backend
     local = m._prepare_smith_waterman_affine_score(iter(b"ACGT"), (c for c in b"AGT"),
                                                    gap_open_score=-3, gap_extend_score=-1)
     assert m._smith_waterman_affine_score_prepared(local) == 4
@@ -191,8 +191,8 @@ def test_one_shot_iterables_are_read_once(vector_backend):
     assert m._needleman_wunsch_affine_score_prepared(glob) == 3
 
 
-def test_prepared_objects_outlive_their_inputs(vector_backend):
-    m = vector_backend
+def test_prepared_objects_outlive_their_inputs(backend):
+    m = backend
     query, target = bytearray(b"ACGTACGT"), bytearray(b"ACGAACGT")
     prepared = m._prepare_smith_waterman_affine_score(query, target, gap_open_score=-5,
                                                       gap_extend_score=-1)
@@ -243,8 +243,8 @@ def test_batch_edge_cases(avx2):
                                                 gap_open_score=-3, gap_extend_score=-1)
 
 
-def test_classes_refuse_construction_and_wrong_objects(vector_backend):
-    m = vector_backend
+def test_classes_refuse_construction_and_wrong_objects(backend):
+    m = backend
     single = m._prepare_smith_waterman_affine_score(b"A", b"A")
     with pytest.raises(TypeError):
         m._PreparedAffineScore()
@@ -287,11 +287,11 @@ ERRORS = [
 
 
 @pytest.mark.parametrize("kwargs, error, text", ERRORS)
-def test_argument_errors(vector_backend, kwargs, error, text):
+def test_argument_errors(backend, kwargs, error, text):
     kwargs = dict(kwargs)
     args = (kwargs.pop("query", b"A"), kwargs.pop("target", b"A"))
-    for prepare in (vector_backend._prepare_smith_waterman_affine_score,
-                    vector_backend._prepare_needleman_wunsch_affine_score):
+    for prepare in (backend._prepare_smith_waterman_affine_score,
+                    backend._prepare_needleman_wunsch_affine_score):
         if error is None:
             prepare(*args, **kwargs)
             continue
@@ -299,8 +299,8 @@ def test_argument_errors(vector_backend, kwargs, error, text):
             prepare(*args, **kwargs)
 
 
-def test_signatures(vector_backend):
-    m = vector_backend
+def test_signatures(backend):
+    m = backend
     assert m._prepare_needleman_wunsch_affine_score.__doc__.startswith(
         "_prepare_needleman_wunsch_affine_score(query: object, target: object, *, "
         "match_score: int = 2, mismatch_score: int = -1, gap_score: int = -1, "

@@ -1,6 +1,5 @@
 """Local and global alignment scores of the combined score functions and of the prepared
-linear objects, against the plain Gotoh reference, in every vector backend this processor
-runs."""
+linear objects, against the plain Gotoh reference, in every backend this processor runs."""
 
 import numpy as np
 import pytest
@@ -9,7 +8,6 @@ from hypothesis import given, settings, strategies as st
 from conftest import BACKENDS, backend_runs, load_backend
 from reference import needleman_wunsch, smith_waterman, smith_waterman_striped
 
-VECTOR = [n for n in sorted(BACKENDS) if n != "swar"]
 WIDTHS = [None, 0, 8, 16, 32, 64]
 # Linear gaps of every sign and affine pairs of every regime.
 GAPS = [(-1, -1), (0, 0), (1, 1), (2, 2), (-5, -1), (-1, -5), (-3, -1), (-1, -3), (2, -1),
@@ -17,16 +15,10 @@ GAPS = [(-1, -1), (0, 0), (1, 1), (2, 2), (-5, -1), (-1, -5), (-3, -1), (-1, -3)
 SCORES = [(2, -1), (3, 1), (1, -3), (2, 2), (-1, -1)]
 
 
-def runnable():
-    return [load_backend(n) for n in VECTOR if backend_runs(n)]
-
-
 @pytest.fixture(scope="module")
 def modules():
-    found = runnable()
-    if not found:
-        pytest.skip("processor runs no vector backend")
-    return found
+    """Every backend this processor runs (_swar runs everywhere)."""
+    return [load_backend(n) for n in sorted(BACKENDS) if backend_runs(n)]
 
 
 def has_batches(m):
@@ -429,10 +421,16 @@ def wide_symbols(n):
     return "".join(chr(0x100 + i) for i in range(n))
 
 
+# The vector modules test a requested width against the storage of str inputs before the
+# channel encoder; _swar's generic encoder judges the width itself (see test_swar).
+def STORAGE_FIRST(m):
+    return m.smith_waterman_score("ab", "ab", width=7)
+
+
 ERRORS = [
     (lambda m: m.smith_waterman_score("\u0101", "\u0101", width=8), ValueError,
      "width cannot be narrower than the automatically selected kernel width"),
-    (lambda m: m.smith_waterman_score("ab", "ab", width=7), ValueError,
+    (STORAGE_FIRST, ValueError,
      "width cannot be narrower than the automatically selected kernel width"),
     (lambda m: m.smith_waterman_score(b"ab", b"ab", width=7), ValueError,
      "width must be None, 0, 8, 16, 32, or 64"),
@@ -479,6 +477,8 @@ ERRORS = [
 @pytest.mark.parametrize("call, error, text", ERRORS)
 def test_errors(modules, call, error, text):
     for m in modules:
+        if call is STORAGE_FIRST and m.__name__ == "tarnwick._swar":
+            continue
         with pytest.raises(error, match=text.replace("(", r"\(").replace(")", r"\)")):
             call(m)
 

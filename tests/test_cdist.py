@@ -15,6 +15,9 @@ import sys
 import numpy as np
 import pytest
 import tqdm
+from hypothesis import given, settings, strategies as st
+
+import reference as ref
 
 
 @pytest.fixture
@@ -305,7 +308,7 @@ def words(seed, count, lengths):
 
 # Lengths straddle the 64-byte switch of the restricted Damerau-Levenshtein and Indel rows
 # and reach the 256-byte cap.
-LENGTHS = [0, 1, 2, 3, 5, 8, 13, 31, 63, 64, 65, 100, 200, 255, 256]
+LENGTHS = [0, 1, 2, 3, 5, 8, 9, 13, 16, 17, 31, 32, 33, 63, 64, 65, 100, 200, 255, 256]
 
 
 def inputs_for(scorer_id, seed=1):
@@ -335,6 +338,73 @@ def test_cdist_rows_equal_the_batch_functions(m, scorer_id, cpu_count):
     both = queries + targets
     assert np.array_equal(m.cdist(both, both, scorer=scorer_id, cpu_count=cpu_count),
                           m.cdist(both, list(both), scorer=scorer_id, cpu_count=cpu_count))
+
+
+# Target lengths straddle every lane width of the packed targets (8, 16, 32 and 64 bits, then
+# the four-lane kernels); the queries add lengths the packed rows hand to the row kernels.
+STRADDLE = [0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 90]
+
+
+@st.composite
+def packed_inputs(draw):
+    """A few queries against many targets drawn from a small pool of strings of mixed lengths
+    (so that every lane class fills several groups, while the reference runs once per distinct
+    pair), over a small alphabet so that matches, ties and transpositions are common."""
+    alphabet = draw(st.sampled_from([b"ab", b"abcd", b"abcdefgh\x00\xff"]))
+
+    def text(length):
+        chars = draw(st.lists(st.sampled_from(alphabet), min_size=length, max_size=length))
+        return bytes(chars)
+
+    pool = [text(draw(st.sampled_from(STRADDLE))) for _ in range(draw(st.integers(1, 8)))]
+    # A query close to a pool string, so that distances are small and Jaro windows matter.
+    base = draw(st.sampled_from(pool))
+    near = bytearray(base)
+    for _ in range(draw(st.integers(0, 3))):
+        if near and draw(st.booleans()):
+            i = draw(st.integers(0, len(near) - 1))
+            near[i:i + 2] = near[i:i + 2][::-1]
+        else:
+            near.insert(draw(st.integers(0, len(near))), draw(st.sampled_from(alphabet)))
+    distinct = [bytes(near)] + [text(draw(st.sampled_from(STRADDLE + [130, 256])))
+                                for _ in range(draw(st.integers(1, 3)))]
+    # Enough rows (repeating a few strings) for the packed tables to pay.
+    queries = [distinct[i % len(distinct)] for i in range(draw(st.sampled_from([2, 40])))]
+    picks = draw(st.lists(st.integers(0, len(pool) - 1), min_size=0, max_size=160))
+    targets = [pool[i] for i in picks]
+    return queries, targets
+
+
+def reference_cell(scorer_id, query, target, cache):
+    key = (scorer_id, query, target)
+    if key not in cache:
+        q, t = ref.symbols(query, target)
+        cache[key] = {
+            0: lambda: ref.levenshtein(query, target),
+            1: lambda: ref.levenshtein_normalized(query, target),
+            2: lambda: ref.damerau_levenshtein(q, t),
+            3: lambda: ref.damerau_levenshtein_normalized(q, t),
+            6: lambda: ref.jaro(q, t),
+            7: lambda: ref.jaro_winkler(q, t),
+            8: lambda: ref.indel(query, target),
+            9: lambda: ref.indel_normalized(query, target),
+        }[scorer_id]()
+    return cache[key]
+
+
+@settings(max_examples=60)
+@given(data=packed_inputs(), cpu_count=st.sampled_from([1, 3]))
+def test_packed_rows_equal_the_reference(m, data, cpu_count):
+    queries, targets = data
+    cache = {}
+    for scorer_id in (0, 1, 2, 3, 6, 7, 8, 9):
+        out = m.cdist(queries, targets, scorer=scorer_id, cpu_count=cpu_count)
+        expected = [[reference_cell(scorer_id, q, t, cache) for t in targets] for q in queries]
+        assert out.tolist() == expected, scorer_id
+    # The symmetric form over the same strings (queries and targets together).
+    both = queries[:4] + targets[:40]
+    out = m.cdist(both, both, scorer=0, cpu_count=cpu_count)
+    assert out.tolist() == [[reference_cell(0, a, b, cache) for b in both] for a in both]
 
 
 class Progress:

@@ -378,13 +378,11 @@ cdist_above_threshold cdist_top_k
 # The prepared batch classes and their functions, _avx2 only.
 BATCH_ONLY = set(BINDING_ORDER[BINDING_ORDER.index("_PreparedScoreBatch"):
                                BINDING_ORDER.index("needleman_wunsch_score")])
-ALIGNMENT = set(BINDING_ORDER[:BINDING_ORDER.index("levenshtein_score")]) | {
-    "smith_waterman_top_k"}
 UNBOUND = {
     "tarnwick._avx2": set(),
     "tarnwick._avx10_256": BATCH_ONLY,
-    # _swar binds none of its alignment functions yet.
-    "tarnwick._swar": (ALIGNMENT - {"AlignmentResult", "AlignmentPath", "_PreparedAffineCigar"}),
+    # _swar has the surface of _avx10_256: no batch objects.
+    "tarnwick._swar": BATCH_ONLY,
 }
 
 

@@ -325,3 +325,61 @@ DIRECT_PAIRS = [
 def test_direct_paths_match_reference(backend, q, t):
     for name, metric in PAIR_METRICS:
         expect(lambda: getattr(backend, name)(q, t), lambda: metric(q, t))
+
+
+def edited(rng, s, edits, alphabet):
+    out = list(s)
+    for _ in range(edits):
+        i = rng.randrange(len(out) + 1)
+        op = rng.randrange(3)
+        if op == 0:
+            out.insert(i, rng.choice(alphabet))
+        elif i < len(out):
+            if op == 1:
+                del out[i]
+            else:
+                out[i] = rng.choice(alphabet)
+    return "".join(out)
+
+
+# Long pairs whose distance lies below, inside and beyond the first narrow band (128 up to
+# 4,096 symbols), so that the band widens once or more or the whole matrix is computed (by
+# the vector wavefront where the module has one); edits near one end make the band empty
+# late. Every cutoff around the distance, on the byte and the wide path.
+@pytest.mark.parametrize("seed", range(10))
+def test_banded_long_pairs_match_reference(backend, seed):
+    import random
+
+    rng = random.Random(seed)
+    alphabet = "abcd"[: 2 + seed % 3]
+    m = rng.choice([129, 200, 320, 400])
+    q = "".join(rng.choice(alphabet) for _ in range(m))
+    edits = [0, 5, 60, 150, 400][seed % 5]
+    t = edited(rng, q, edits, alphabet)
+    if seed % 4 == 3:
+        # Identical but for a differing tail: the band only empties near the end.
+        t = q[: m // 2] + "".join(rng.choice(alphabet) for _ in range(m // 2 + seed))
+    if seed % 5 == 4:
+        # Unrelated and far longer: the whole matrix, every block of it in one pass.
+        t = "".join(rng.choice(alphabet) for _ in range(3 * m + seed))
+    d = ref.levenshtein_distance(q, t)
+    # Indel takes a narrow diagonal band first, then one as wide as that band's result.
+    indel = ref.indel(q, t)
+    for a, b in [(q, t), (t, q), (q + "\u010d", t + "\u010d")]:
+        assert backend.indel_score(a, b) == indel
+        assert backend.levenshtein_score(a, b) == d
+        for cutoff in {0, max(d - 1, 0), d, d + 1, 127, 128, 300}:
+            assert backend.levenshtein_score(a, b, cutoff) == (d if d <= cutoff else cutoff + 1)
+
+
+@pytest.mark.parametrize("n", [1, 2, 7, 8, 9, 15])
+def test_long_query_against_short_target(backend, n):
+    # A query of many blocks against a target shorter than the wavefront's skew.
+    import random
+
+    rng = random.Random(n)
+    q = "".join(rng.choice("abc") for _ in range(4999 + n))
+    t = "".join(rng.choice("abc") for _ in range(n))
+    d = ref.levenshtein_distance(q, t)
+    assert backend.levenshtein_score(q, t) == d
+    assert backend.levenshtein_score(t, q) == d

@@ -137,3 +137,47 @@ def test_true_damerau_levenshtein_many_targets(backend):
         (b"abc", 1.0, 0)]
     with pytest.raises(TypeError, match="targets must be a sequence of target sequences"):
         backend.true_damerau_levenshtein_scores(b"abc", 5)
+
+
+def swapped_copy(rng, s, edits, alphabet):
+    out = list(s)
+    for _ in range(edits):
+        i = rng.randrange(max(len(out) - 1, 1))
+        op = rng.randrange(3)
+        if op == 0 and len(out) > 1:
+            out[i], out[i + 1] = out[i + 1], out[i]
+        elif op == 1:
+            out.insert(i, rng.choice(alphabet))
+        elif out:
+            out[i] = rng.choice(alphabet)
+    return "".join(out)
+
+
+# Inputs of several words: the multi-word restricted Damerau-Levenshtein (swaps across the
+# block boundaries), the rows of the unrestricted one and the cursor form of Jaro, each equal
+# to the reference exactly, on the byte path and on the token path (a wide character, or more
+# than 255 distinct symbols).
+@pytest.mark.parametrize("seed", range(8))
+def test_long_inputs_match_reference(backend, seed):
+    import random
+
+    rng = random.Random(seed)
+    alphabet = "abcdefgh"[: 2 + seed % 5]
+    m = [150, 191, 192, 193, 257, 300, 330, 400][seed]
+    q = "".join(rng.choice(alphabet) for _ in range(m))
+    t = swapped_copy(rng, q, [3, 20, 80, 300][seed % 4], alphabet)
+    if seed == 7:
+        # Many distinct symbols: the wide tables rather than byte codes.
+        q = "".join(chr(0x100 + rng.randrange(400)) for _ in range(m))
+        t = swapped_copy(rng, q, 60, [chr(0x100 + i) for i in range(400)])
+    pairs = [(q, t), (t, q)] + ([(q + "\u010d", t + "\u010d")] if seed != 7 else [])
+    for a, b in pairs:
+        x, y = ref.symbols(a, b)
+        assert backend.damerau_levenshtein_score(a, b) == ref.damerau_levenshtein(x, y)
+        assert backend.jaro_similarity(a, b) == ref.jaro(x, y)
+        assert backend.jaro_winkler_similarity(a, b, prefix_threshold=0.0) == ref.jaro_winkler(
+            x, y, prefix_threshold=0.0)
+    short_a, short_b = q[:120], t[:110]
+    x, y = ref.symbols(short_a, short_b)
+    assert backend.true_damerau_levenshtein_score(short_a, short_b) == \
+        ref.true_damerau_levenshtein(x, y)

@@ -40,6 +40,7 @@ struct Avx10_256Ops : Avx2Ops {
         return _mm256_maskz_mov_epi64(_mm256_cmpgt_epu64_mask(a, b), ones());
     }
     TARNWICK_LANE_OP Vec max_u(Vec a, Vec b) { return _mm256_max_epu64(a, b); }
+    TARNWICK_LANE_OP Vec shift_lanes_in(Vec a, Vec b) { return _mm256_alignr_epi64(a, b, 3); }
 
     // Conditions live in mask registers: compares write them, blends and zeroing moves read them.
     using Mask = __mmask8;

@@ -115,6 +115,148 @@ struct Avx2Ops {
     TARNWICK_LANE_OP Vec gather(const std::uint64_t *table, Vec index) {
         return _mm256_i64gather_epi64(reinterpret_cast<const long long *>(table), index, 8);
     }
+
+    // Lanes of 32 bits from b where Imm has the lane's bit, else from a.
+    template <int Imm> TARNWICK_LANE_OP Vec blend32(Vec a, Vec b) {
+        return _mm256_blend_epi32(a, b, Imm);
+    }
+    // [b3, a0, a1, a2]: the 64-bit lanes of a moved up by one, b's top lane entering lane 0.
+    TARNWICK_LANE_OP Vec shift_lanes_in(Vec a, Vec b) {
+        return _mm256_alignr_epi8(a, _mm256_permute2x128_si256(b, a, 0x21), 8);
+    }
+    TARNWICK_LANE_OP Vec broadcast_load(const std::uint64_t *p) {
+        return _mm256_set1_epi64x(static_cast<long long>(*p));
+    }
+
+    // Four doubles divided by one divisor, each quotient correctly rounded.
+    TARNWICK_LANE_OP void divide4(double *values, double divisor) {
+        _mm256_storeu_pd(values, _mm256_div_pd(_mm256_loadu_pd(values), _mm256_set1_pd(divisor)));
+    }
+
+    TARNWICK_LANE_OP Vec load_bytes(const void *p) {
+        return _mm256_loadu_si256(static_cast<const __m256i *>(p));
+    }
+    TARNWICK_LANE_OP void store_bytes(void *p, Vec v) {
+        _mm256_storeu_si256(static_cast<__m256i *>(p), v);
+    }
+
+    // The same operations on lanes of Bits = 8, 16, 32 or 64 bits (256 / Bits lanes).
+    template <int Bits> TARNWICK_LANE_OP Vec add_n(Vec a, Vec b) {
+        if constexpr (Bits == 8)
+            return _mm256_add_epi8(a, b);
+        else if constexpr (Bits == 16)
+            return _mm256_add_epi16(a, b);
+        else if constexpr (Bits == 32)
+            return _mm256_add_epi32(a, b);
+        else
+            return _mm256_add_epi64(a, b);
+    }
+    template <int Bits> TARNWICK_LANE_OP Vec sub_n(Vec a, Vec b) {
+        if constexpr (Bits == 8)
+            return _mm256_sub_epi8(a, b);
+        else if constexpr (Bits == 16)
+            return _mm256_sub_epi16(a, b);
+        else if constexpr (Bits == 32)
+            return _mm256_sub_epi32(a, b);
+        else
+            return _mm256_sub_epi64(a, b);
+    }
+    // All ones where the lanes are equal.
+    template <int Bits> TARNWICK_LANE_OP Vec cmpeq_n(Vec a, Vec b) {
+        if constexpr (Bits == 8)
+            return _mm256_cmpeq_epi8(a, b);
+        else if constexpr (Bits == 16)
+            return _mm256_cmpeq_epi16(a, b);
+        else if constexpr (Bits == 32)
+            return _mm256_cmpeq_epi32(a, b);
+        else
+            return _mm256_cmpeq_epi64(a, b);
+    }
+    template <int Bits> TARNWICK_LANE_OP Vec broadcast_n(std::uint64_t x) {
+        if constexpr (Bits == 8)
+            return _mm256_set1_epi8(static_cast<char>(x));
+        else if constexpr (Bits == 16)
+            return _mm256_set1_epi16(static_cast<short>(x));
+        else if constexpr (Bits == 32)
+            return _mm256_set1_epi32(static_cast<int>(x));
+        else
+            return _mm256_set1_epi64x(static_cast<long long>(x));
+    }
+    // min(a, 1) and max(a - 1, 0) of unsigned lanes: the count-down of a window edge.
+    template <int Bits> TARNWICK_LANE_OP Vec min1_n(Vec a) {
+        if constexpr (Bits == 8)
+            return _mm256_min_epu8(a, broadcast_n<8>(1));
+        else if constexpr (Bits == 16)
+            return _mm256_min_epu16(a, broadcast_n<16>(1));
+        else
+            return andnot(cmpeq_n<Bits>(a, zero()), broadcast_n<Bits>(1));
+    }
+    template <int Bits> TARNWICK_LANE_OP Vec dec_sat_n(Vec a) {
+        if constexpr (Bits == 8)
+            return _mm256_subs_epu8(a, broadcast_n<8>(1));
+        else if constexpr (Bits == 16)
+            return _mm256_subs_epu16(a, broadcast_n<16>(1));
+        else
+            return sub_n<Bits>(a, min1_n<Bits>(a));
+    }
+    // Unsigned maximum and halving of lanes holding values below 2^(Bits - 1).
+    template <int Bits> TARNWICK_LANE_OP Vec max_small_n(Vec a, Vec b) {
+        if constexpr (Bits == 8)
+            return _mm256_max_epu8(a, b);
+        else if constexpr (Bits == 16)
+            return _mm256_max_epu16(a, b);
+        else if constexpr (Bits == 32)
+            return _mm256_max_epu32(a, b);
+        else
+            return select(_mm256_cmpgt_epi64(a, b), a, b);
+    }
+    template <int Bits> TARNWICK_LANE_OP Vec half_n(Vec a) {
+        if constexpr (Bits == 8)
+            return and_(_mm256_srli_epi16(a, 1), broadcast_n<8>(0x7F));
+        else if constexpr (Bits == 16)
+            return _mm256_srli_epi16(a, 1);
+        else if constexpr (Bits == 32)
+            return _mm256_srli_epi32(a, 1);
+        else
+            return _mm256_srli_epi64(a, 1);
+    }
+    // Lanes with their low `count` bits set, count 0 to 255 per lane; Bits or more sets all.
+    template <int Bits> TARNWICK_LANE_OP Vec low_bits_n(Vec count) {
+        const Vec masks = _mm256_setr_epi8(0, 1, 3, 7, 15, 31, 63, 127, -1, -1, -1, -1, -1, -1,
+                                           -1, -1, 0, 1, 3, 7, 15, 31, 63, 127, -1, -1, -1, -1,
+                                           -1, -1, -1, -1);
+        if constexpr (Bits == 8) {
+            return _mm256_shuffle_epi8(masks, _mm256_min_epu8(count, broadcast_n<8>(8)));
+        } else if constexpr (Bits == 16) {
+            // The low byte takes min(count, 8) bits, the high byte the rest.
+            const Vec eight = broadcast_n<16>(8);
+            const Vec low = _mm256_min_epu16(count, eight);
+            const Vec high = _mm256_min_epu16(_mm256_subs_epu16(count, eight), eight);
+            return _mm256_shuffle_epi8(masks, or_(low, _mm256_slli_epi16(high, 8)));
+        } else if constexpr (Bits == 32) {
+            return not_(_mm256_sllv_epi32(ones(), count));
+        } else {
+            return not_(_mm256_sllv_epi64(ones(), count));
+        }
+    }
+    // Number of set bits of every lane, as a lane value.
+    template <int Bits> TARNWICK_LANE_OP Vec popcount_n(Vec a) {
+        const Vec counts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1,
+                                            1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+        const Vec nibble = broadcast_n<8>(0x0F);
+        const Vec bytes = _mm256_add_epi8(
+            _mm256_shuffle_epi8(counts, and_(a, nibble)),
+            _mm256_shuffle_epi8(counts, and_(_mm256_srli_epi16(a, 4), nibble)));
+        if constexpr (Bits == 8)
+            return bytes;
+        else if constexpr (Bits == 16)
+            return _mm256_maddubs_epi16(bytes, broadcast_n<8>(1));
+        else if constexpr (Bits == 32)
+            return _mm256_madd_epi16(_mm256_maddubs_epi16(bytes, broadcast_n<8>(1)),
+                                     broadcast_n<16>(1));
+        else
+            return _mm256_sad_epu8(bytes, zero());
+    }
 };
 
 } // namespace tarnwick::TARNWICK_ISA::levenshtein_simd

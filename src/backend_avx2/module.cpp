@@ -1,6 +1,7 @@
 // Entry point of the AVX2 backend module.
 #include "module/module_body.h"
 #include "many_target/vector_row_kernels.h"
+#include "metrics/pair_kernels.h"
 #include "score/affine_score_engines.h"
 #include "score/score_engines.h"
 #include "traceback/traceback_engines.h"
@@ -15,5 +16,8 @@ NB_MODULE(_avx2, m) {
     // The all-pairs rows run on this backend's kernels; the guard keeps them off processors
     // that lack its instruction set.
     set_row_kernels(avx2_row_kernels());
+    // The pair functions take the vector cores only where the processor runs them.
+    if (backend.available)
+        set_pair_kernels(&avx2_pair_kernels());
     define_module(m, "x86 AVX2 alignment backend.", backend);
 }

@@ -16,24 +16,33 @@
 #include <nanobind/nanobind.h>
 
 #include "many_target/cdist_runtime.h"
+#include "many_target/packed_rows.h"
 
 namespace tarnwick {
 
-// Allocator whose value-less construct leaves the element uninitialised: a matrix the
-// rows overwrite completely is not zero-filled first.
-template <class T> struct UninitializedAllocator : std::allocator<T> {
-    template <class U> struct rebind {
-        using other = UninitializedAllocator<U>;
-    };
-    UninitializedAllocator() = default;
-    template <class U> UninitializedAllocator(const UninitializedAllocator<U> &) noexcept {}
+// Bytes for the cells of a matrix and their release. From 2 MiB up the block starts on a 2 MiB
+// boundary and, up to about the size of the last-level cache, is advised for transparent huge
+// pages, so that its first touches fault once per 2 MiB rather than once per 4 KiB; where the
+// system offers none the advice is ignored.
+void *allocate_matrix_bytes(std::size_t bytes);
+void free_matrix_bytes(void *cells, std::size_t bytes) noexcept;
+
+// Allocator of the matrix cells. Its value-less construct leaves the element uninitialised: a
+// matrix the rows overwrite completely is not zero-filled first.
+template <class T> struct MatrixAllocator {
+    using value_type = T;
+    MatrixAllocator() = default;
+    template <class U> MatrixAllocator(const MatrixAllocator<U> &) noexcept {}
+    T *allocate(std::size_t n) { return static_cast<T *>(allocate_matrix_bytes(n * sizeof(T))); }
+    void deallocate(T *p, std::size_t n) noexcept { free_matrix_bytes(p, n * sizeof(T)); }
     template <class U> void construct(U *p) noexcept { ::new (static_cast<void *>(p)) U; }
     template <class U, class... Args> void construct(U *p, Args &&...args) {
         ::new (static_cast<void *>(p)) U(std::forward<Args>(args)...);
     }
+    template <class U> bool operator==(const MatrixAllocator<U> &) const noexcept { return true; }
 };
 
-template <class T> using MatrixCells = std::vector<T, UninitializedAllocator<T>>;
+template <class T> using MatrixCells = std::vector<T, MatrixAllocator<T>>;
 
 // The cdist matrix before export: exactly one of the two vectors is set.
 struct CdistMatrix {
@@ -111,6 +120,7 @@ struct State {
     PyObject *bar = nullptr; // strong reference
     bool progress = false;
     WorkerFailure failure;
+    std::unique_ptr<PackedRows> packed; // the targets packed, when that pays
 
     const SequenceSnapshot &target_view() const { return symmetric ? queries : targets; }
     ~State() { Py_XDECREF(bar); } // released by the iterator, with the lock held

@@ -1,17 +1,64 @@
 // cdist: the full score matrix of every query against every target.
 #include <algorithm>
 #include <cstdarg>
+#include <cstdlib>
 #include <limits>
 #include <new>
 #include <optional>
 #include <thread>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include "frame/errors.h"
 #include "many_target/cdist.h"
+#include "many_target/packed_rows.h"
 
 namespace nb = nanobind;
 
 namespace tarnwick {
+
+namespace {
+
+constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
+
+} // namespace
+
+// A huge page is zeroed whole at its first touch, and the rows then fill it over the next
+// milliseconds, so its lines wait in the cache meanwhile; a matrix beyond the last-level cache
+// would fetch them back, and there (measured) the first touches of small pages cost less.
+// Up to that size the 512-fold fewer faults win.
+std::size_t huge_page_limit() {
+    static const std::size_t limit = [] {
+        const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
+        const std::size_t cache = reported > 0 ? static_cast<std::size_t>(reported) : 0;
+        return std::max(cache, std::size_t{256} << 20);
+    }();
+    return limit;
+}
+
+void *allocate_matrix_bytes(std::size_t bytes) {
+    if (bytes < huge_page_bytes)
+        return ::operator new(bytes);
+    if (bytes > std::numeric_limits<std::size_t>::max() - huge_page_bytes)
+        throw std::bad_alloc();
+    const std::size_t rounded = (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+    void *cells = std::aligned_alloc(huge_page_bytes, rounded);
+    if (!cells)
+        throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    if (rounded <= huge_page_limit())
+        madvise(cells, rounded, MADV_HUGEPAGE);
+#endif
+    return cells;
+}
+
+void free_matrix_bytes(void *cells, std::size_t bytes) noexcept {
+    if (bytes < huge_page_bytes)
+        ::operator delete(cells);
+    else
+        std::free(cells);
+}
 
 namespace cdist_detail {
 
@@ -139,6 +186,118 @@ std::uint64_t row_units(const CdistRowContext &c, std::uint64_t row) {
                : 0;
 }
 
+// The rows of a call in blocks: one row at a time through cdist_row, or with packed targets a
+// tile of rows computed together into rows indexed by target and then written to the matrix,
+// each cell once.
+class RowBlocks {
+  public:
+    struct Scratch {
+        PackedRows::Scratch packed;
+        std::vector<std::int64_t> raw_int;
+        std::vector<double> raw_jaro;
+    };
+
+    RowBlocks(const CdistRowContext &context, const PackedRows &packed)
+        : context_(context), packed_(packed),
+          direct_(context.scorer == 0 || context.scorer == 2 || context.scorer == 8 ||
+                  context.scorer == 6),
+          rows_per_block_(packed.active() ? tile_rows(context.targets->size()) : 1),
+          count_((context.queries->size() + rows_per_block_ - 1) / rows_per_block_) {}
+
+    std::uint64_t count() const { return count_; }
+
+    // The order in which several workers take the blocks: one block of every 2 MiB page of
+    // the matrix before a second block of any, so that workers running at the same time
+    // fault different pages (two first touches of one huge page would both zero it).
+    std::vector<std::uint64_t> spread_order() const {
+        const std::uint64_t block_bytes =
+            rows_per_block_ * context_.targets->size() * sizeof(std::int64_t);
+        const std::uint64_t per_page =
+            std::max<std::uint64_t>(1, huge_page_bytes / std::max<std::uint64_t>(block_bytes, 1));
+        const std::uint64_t pages = (count_ + per_page - 1) / per_page;
+        std::vector<std::uint64_t> order;
+        order.reserve(count_);
+        for (std::uint64_t j = 0; j < per_page; ++j)
+            for (std::uint64_t p = 0; p < pages; ++p)
+                if (p * per_page + j < count_)
+                    order.push_back(p * per_page + j);
+        return order;
+    }
+
+    // Computes block `block`; returns its rows [first, last).
+    std::pair<std::uint64_t, std::uint64_t> compute(std::uint64_t block, Scratch &s) const {
+        const std::uint64_t nq = context_.queries->size();
+        const std::uint64_t first = block * rows_per_block_;
+        const std::uint64_t last = std::min(nq, first + rows_per_block_);
+        if (!packed_.active()) {
+            for (std::uint64_t row = first; row < last; ++row)
+                cdist_row(context_, row);
+            return {first, last};
+        }
+        const SequenceSnapshot &qs = *context_.queries;
+        const SequenceSnapshot &ts = *context_.targets;
+        const std::uint64_t nt = ts.size(), rows = last - first;
+        const std::uint8_t *queries[PackedRows::max_tile_rows];
+        std::uint64_t lengths[PackedRows::max_tile_rows];
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            queries[r] = qs.data[first + r];
+            lengths[r] = qs.lengths[first + r];
+        }
+        // A symmetric row wants only the columns past its own diagonal.
+        const std::uint64_t wanted = context_.symmetric ? first + 1 : 0;
+        // Raw values that already are the cells go straight into the matrix rows; the others
+        // (and every symmetric row) pass through rows of the scratch.
+        const bool direct = direct_ && !context_.symmetric;
+        std::int64_t *raw_int[PackedRows::max_tile_rows] = {};
+        double *raw_jaro[PackedRows::max_tile_rows] = {};
+        if (packed_.jaro()) {
+            if (!direct)
+                s.raw_jaro.resize(rows * nt);
+            for (std::uint64_t r = 0; r < rows; ++r)
+                raw_jaro[r] = direct ? context_.float_cells + (first + r) * nt
+                                     : s.raw_jaro.data() + r * nt;
+            packed_.jaro_values(s.packed, queries, lengths, rows, wanted, raw_jaro);
+        } else {
+            if (!direct)
+                s.raw_int.resize(rows * nt);
+            for (std::uint64_t r = 0; r < rows; ++r)
+                raw_int[r] = direct ? context_.int_cells + (first + r) * nt
+                                    : s.raw_int.data() + r * nt;
+            packed_.distances(s.packed, queries, lengths, rows, wanted, raw_int);
+        }
+        if (direct)
+            return {first, last};
+        for (std::uint64_t r = 0; r < rows; ++r) {
+            const std::uint64_t row = first + r;
+            const std::uint64_t j0 = context_.symmetric ? row + 1 : 0;
+            std::int64_t *int_cells = context_.int_cells ? context_.int_cells + row * nt : nullptr;
+            double *float_cells = context_.float_cells ? context_.float_cells + row * nt : nullptr;
+            if (context_.symmetric) {
+                if (float_cells)
+                    float_cells[row] = 1.0;
+                else
+                    int_cells[row] = 0;
+            }
+            finish_packed_row(context_.scorer, queries[r], lengths[r], ts, j0, raw_int[r],
+                              raw_jaro[r], context_.jw, int_cells, float_cells);
+        }
+        return {first, last};
+    }
+
+  private:
+    // Rows per tile: as many as keep the tile's raw rows within about 512 KiB.
+    static std::uint64_t tile_rows(std::uint64_t nt) {
+        const std::uint64_t fit = (std::uint64_t{1} << 16) / std::max<std::uint64_t>(nt, 1);
+        return std::clamp<std::uint64_t>(fit, 1, PackedRows::max_tile_rows);
+    }
+
+    const CdistRowContext &context_;
+    const PackedRows &packed_;
+    bool direct_; // the raw values are the cells (distances, Jaro)
+    std::uint64_t rows_per_block_;
+    std::uint64_t count_;
+};
+
 } // namespace
 
 CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle targets,
@@ -206,6 +365,9 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
     } catch (const std::bad_alloc &) {
         raise_memory_error();
     }
+    // Rows go in blocks: one row each, or a tile of rows over the packed targets.
+    const PackedRows packed(kernels, scorer, qs, ts);
+    const RowBlocks blocks(context, packed);
     const std::uint64_t n = worker_count(cpu_count, nq);
     WorkerFailure failure;
     bool update_failed = false;
@@ -213,25 +375,34 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
     if (n == 1) {
         ReleasedInterpreter released;
         try {
-            for (std::uint64_t row = 0; row < nq; ++row) {
-                cdist_row(context, row);
-                mirror->row_done(row);
-                if (!progress)
-                    continue;
-                const std::uint64_t units = row_units(context, row);
-                if (units == 0)
-                    continue;
-                ReleasedInterpreter::Reacquired lock(released);
-                if (!progress_update(bar.ptr(), units)) {
-                    update_failed = true;
-                    break;
+            RowBlocks::Scratch scratch;
+            for (std::uint64_t block = 0; block < blocks.count() && !update_failed; ++block) {
+                const auto [first, last] = blocks.compute(block, scratch);
+                for (std::uint64_t row = first; row < last; ++row) {
+                    mirror->row_done(row);
+                    if (!progress)
+                        continue;
+                    const std::uint64_t units = row_units(context, row);
+                    if (units == 0)
+                        continue;
+                    ReleasedInterpreter::Reacquired lock(released);
+                    if (!progress_update(bar.ptr(), units)) {
+                        update_failed = true;
+                        break;
+                    }
                 }
             }
         } catch (...) {
             failure.record_current();
         }
     } else {
-        std::atomic<std::uint64_t> next_row{0};
+        std::atomic<std::uint64_t> next_block{0};
+        std::vector<std::uint64_t> order;
+        try {
+            order = blocks.spread_order();
+        } catch (const std::bad_alloc &) {
+            raise_memory_error();
+        }
         std::atomic<bool> stop{false};
         ProgressQueue queue(n);
         std::vector<std::thread> workers;
@@ -244,18 +415,21 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
         }
         auto worker = [&] {
             try {
+                RowBlocks::Scratch scratch;
                 while (!stop.load(std::memory_order_relaxed)) {
-                    const std::uint64_t row = next_row.fetch_add(1);
-                    if (row >= nq)
+                    const std::uint64_t next = next_block.fetch_add(1);
+                    if (next >= blocks.count())
                         break;
-                    cdist_row(context, row);
-                    mirror->row_done(row);
-                    // Without a progress object the calling thread only waits for the
-                    // workers to end, so the rows are not announced; nor are rows
-                    // without columns, whose zero units call no update.
-                    if (progress)
-                        if (const std::uint64_t units = row_units(context, row); units > 0)
-                            queue.push(units);
+                    const auto [first, last] = blocks.compute(order[next], scratch);
+                    for (std::uint64_t row = first; row < last; ++row) {
+                        mirror->row_done(row);
+                        // Without a progress object the calling thread only waits for the
+                        // workers to end, so the rows are not announced; nor are rows
+                        // without columns, whose zero units call no update.
+                        if (progress)
+                            if (const std::uint64_t units = row_units(context, row); units > 0)
+                                queue.push(units);
+                    }
                 }
             } catch (...) {
                 failure.record_current();

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "frame/errors.h"
+#include "many_target/packed_rows.h"
 
 namespace tarnwick {
 
@@ -81,13 +82,32 @@ inline double as_double(std::uint64_t v) {
     return static_cast<double>(static_cast<std::int64_t>(v));
 }
 
-// 1 - d/m, and 0.0 for a ratio of 1 or more. The clamp is a max, not a branch: a ratio
-// of exactly 1 (two unrelated strings) is common and would defeat branch prediction.
-double normalize_by_max(std::int64_t d, std::uint64_t lq, std::uint64_t lt) {
+// d / m for 0 <= d <= m <= 256, the quotients of every distance up to its normaliser that
+// the all-pairs inputs allow: looked up, they cost a load instead of a division. Filled when
+// the module loads, so a lookup needs no initialisation test.
+constexpr std::uint64_t quotient_side = cdist_simd_cap + 1;
+
+struct DistanceQuotients {
+    std::vector<double> table;
+    DistanceQuotients() : table(quotient_side * quotient_side, 0.0) {
+        for (std::uint64_t m = 1; m < quotient_side; ++m)
+            for (std::uint64_t d = 0; d <= m; ++d)
+                table[d * quotient_side + m] = static_cast<double>(d) / static_cast<double>(m);
+    }
+};
+const DistanceQuotients distance_quotients;
+
+// 1 - d/m, and 0.0 for a ratio of 1 or more. A distance above m (a capped one) has a ratio
+// above 1 just as m itself has 1, so it is looked up as m; the clamp is a max, not a branch,
+// since a ratio of exactly 1 (two unrelated strings) is common.
+inline double normalize_by_max(std::int64_t d, std::uint64_t lq, std::uint64_t lt) {
     const std::uint64_t m = lq > lt ? lq : lt;
     if (m == 0)
         return 1.0;
-    const double r = static_cast<double>(d) / as_double(m);
+    const auto du = static_cast<std::uint64_t>(d);
+    const double r = m < quotient_side
+                         ? distance_quotients.table[std::min(du, m) * quotient_side + m]
+                         : static_cast<double>(d) / as_double(m);
     return std::max(1.0 - r, 0.0);
 }
 
@@ -204,6 +224,50 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
     }
     for (std::uint64_t k = 0; k < count; ++k)
         out[k] = normalize_by_max(distances[k], lq, target_lengths[k]);
+}
+
+void finish_packed_row(std::int32_t scorer, const std::uint8_t *query, std::uint64_t lq,
+                       const SequenceSnapshot &targets, std::uint64_t first,
+                       const std::int64_t *raw_int, const double *raw_jaro,
+                       const JaroWinklerParams &jw, std::int64_t *int_cells,
+                       double *float_cells) {
+    const std::uint64_t nt = targets.size();
+    const std::uint64_t *lengths = targets.lengths.data();
+    switch (scorer) {
+    case 0:
+    case 2:
+    case 8:
+        for (std::uint64_t t = first; t < nt; ++t)
+            int_cells[t] = raw_int[t];
+        return;
+    case 1:
+    case 3:
+        for (std::uint64_t t = first; t < nt; ++t)
+            float_cells[t] = normalize_by_max(raw_int[t], lq, lengths[t]);
+        return;
+    case 9:
+        for (std::uint64_t t = first; t < nt; ++t) {
+            const std::uint64_t total = lq + lengths[t];
+            float_cells[t] =
+                total == 0 ? 1.0 : 1.0 - static_cast<double>(raw_int[t]) / as_double(total);
+        }
+        return;
+    case 6:
+        for (std::uint64_t t = first; t < nt; ++t)
+            float_cells[t] = raw_jaro[t];
+        return;
+    default:
+        for (std::uint64_t t = first; t < nt; ++t) {
+            double j = raw_jaro[t];
+            if (!(jw.prefix_threshold > j)) {
+                const auto l = static_cast<double>(
+                    common_prefix(query, lq, targets.data[t], lengths[t], jw.prefix_cap));
+                j = j + l * jw.prefix_weight * (1.0 - j);
+            }
+            float_cells[t] = j;
+        }
+        return;
+    }
 }
 
 void cdist_row(const CdistRowContext &c, std::uint64_t row) {

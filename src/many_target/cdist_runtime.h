@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "many_target/packed_view.h"
+
 namespace tarnwick {
 
 // Longest query or target the all-pairs functions take, in bytes.
@@ -68,6 +70,9 @@ struct RowKernels {
                                const std::uint8_t *target, std::uint64_t n);
     std::int64_t (*true_damerau_levenshtein_pair)(const std::uint8_t *query, std::uint64_t m,
                                                   const std::uint8_t *target, std::uint64_t n);
+    // The packed-target kernels (kernel_table.h), or null where there are none.
+    PackedDistancesEntry packed_distances;
+    PackedJaroEntry packed_jaro;
 };
 
 // Plain scalar kernels written from the recurrences.

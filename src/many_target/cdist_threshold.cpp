@@ -44,6 +44,8 @@ void score_rows(State &s, const RowCompute &compute) {
     std::vector<const std::uint8_t *> kept_data(nt);
     std::vector<std::uint64_t> kept_lengths(nt);
     std::vector<std::uint64_t> kept_columns(nt);
+    PackedRows::Scratch packed_scratch;
+    std::vector<double> row_scores(s.packed ? nt : 0);
     ThresholdQueue &queue = *s.queue;
 
     while (!s.stop.load(std::memory_order_relaxed)) {
@@ -65,7 +67,15 @@ void score_rows(State &s, const RowCompute &compute) {
             ++kept;
         }
         if (kept > 0) {
-            compute(row, kept_data.data(), kept_lengths.data(), kept, longest, scores.data());
+            if (s.packed) {
+                s.packed->similarity_row(packed_scratch, s.scorer, qs.data[row], lq, ts, s.jw,
+                                         row_scores.data());
+                for (std::uint64_t e = 0; e < kept; ++e)
+                    scores[e] = row_scores[kept_columns[e]];
+            } else {
+                compute(row, kept_data.data(), kept_lengths.data(), kept, longest,
+                        scores.data());
+            }
             for (std::uint64_t e = 0; e < kept; ++e) {
                 const double score = scores[e];
                 if (!(score >= s.threshold))
@@ -286,6 +296,14 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
     s.scorer = scorer;
     s.jw = jw;
     s.kernels = &kernels;
+    std::unique_ptr<PackedRows> packed;
+    try {
+        packed = std::make_unique<PackedRows>(kernels, scorer, qs, ts);
+    } catch (const std::bad_alloc &) {
+        raise_memory_error();
+    }
+    if (packed->active())
+        s.packed = std::move(packed);
     const RowCompute compute{state.get()};
     spawn_workers(state, compute, worker_count(cpu_count, s.nq));
     return ThresholdIterator(std::move(state));

@@ -9,6 +9,7 @@
 
 #include "frame/errors.h"
 #include "many_target/cdist.h"
+#include "many_target/packed_rows.h"
 
 namespace nb = nanobind;
 
@@ -60,6 +61,7 @@ struct TopKCall {
     std::atomic<std::uint64_t> next_slot{0};
     std::atomic<bool> stop{false};
     ProgressQueue *queue;
+    const PackedRows *packed;
     WorkerFailure failure;
 };
 
@@ -74,6 +76,8 @@ void top_k_worker(TopKCall &call) {
     std::vector<const std::uint8_t *> kept_data(ncols);
     std::vector<std::uint64_t> kept_lengths(ncols);
     std::vector<std::uint32_t> kept_columns(ncols);
+    PackedRows::Scratch packed_scratch;
+    std::vector<double> row_scores(call.packed->active() ? ts.size() : 0);
 
     while (!call.stop.load(std::memory_order_relaxed)) {
         const std::uint64_t p = call.next_position.fetch_add(1);
@@ -101,9 +105,16 @@ void top_k_worker(TopKCall &call) {
             ++kept;
         }
         if (kept > 0) {
-            normalized_row_scores(*call.kernels, call.scorer, query, lq, kept_data.data(),
-                                  kept_lengths.data(), kept, longest, scores.data(), call.jw,
-                                  std::max(c, 0.0));
+            if (call.packed->active()) {
+                call.packed->similarity_row(packed_scratch, call.scorer, query, lq, ts, call.jw,
+                                            row_scores.data());
+                for (std::uint64_t e = 0; e < kept; ++e)
+                    scores[e] = row_scores[kept_columns[e]];
+            } else {
+                normalized_row_scores(*call.kernels, call.scorer, query, lq, kept_data.data(),
+                                      kept_lengths.data(), kept, longest, scores.data(), call.jw,
+                                      std::max(c, 0.0));
+            }
             for (std::uint64_t e = 0; e < kept; ++e) {
                 const double s = scores[e];
                 const std::uint32_t t = kept_columns[e];
@@ -178,6 +189,8 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
     TopKCall call{&kernels,          &qs, &ts,      symmetric, scorer, k,
                   reject_duplicates, jw,  progress, {},        {},     {}};
     call.queue = &queue;
+    const PackedRows packed(kernels, scorer, qs, ts);
+    call.packed = &packed;
     std::vector<std::thread> workers;
     try {
         call.rows.resize(nq);

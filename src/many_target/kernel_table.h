@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "many_target/packed_view.h"
+
 namespace tarnwick {
 
 // Every entry scores one byte query against `count` byte targets and writes one value per
@@ -45,6 +47,9 @@ struct ManyTargetKernels {
                                       std::uint64_t longest_target, double prefix_weight,
                                       double prefix_threshold, std::uint64_t prefix_cap,
                                       double *out);
+    // Packed targets (packed_view.h).
+    PackedDistancesEntry packed_distances;
+    PackedJaroEntry packed_jaro;
 };
 
 // Longest query each kernel takes; longer queries belong to the per-pair path.
@@ -52,6 +57,8 @@ inline constexpr std::uint64_t levenshtein_multi_target_max_query = 256;
 inline constexpr std::uint64_t damerau_levenshtein_multi_target_max_query = 64;
 inline constexpr std::uint64_t indel_multi_target_max_query = 64;
 inline constexpr std::uint64_t jaro_multi_target_max_length = 256;
+inline constexpr std::uint64_t packed_target_max_length = 64;
+inline constexpr std::uint64_t packed_jaro_max_query = 256;
 
 // The kernels built for AVX2 and for AVX-512VL/BW/DQ on 256-bit vectors. Calling an entry on a
 // processor without the instruction set is undefined; the backend guard decides.

@@ -9,6 +9,7 @@
 #include "many_target/jaro_multi_target.h"
 #include "many_target/kernel_table.h"
 #include "many_target/levenshtein_multi_target.h"
+#include "many_target/packed_kernels.h"
 
 namespace tarnwick::TARNWICK_ISA::levenshtein_simd {
 
@@ -49,8 +50,10 @@ template <class Ops> struct ManyTargetEntries {
                            prefix_weight, prefix_threshold, prefix_cap, out);
     }
 
-    static constexpr ManyTargetKernels table{&levenshtein, &damerau_levenshtein, &indel, &jaro,
-                                             &jaro_winkler};
+    static constexpr ManyTargetKernels table{&levenshtein,          &damerau_levenshtein,
+                                             &indel,                &jaro,
+                                             &jaro_winkler,         &packed_distances<Ops>,
+                                             &packed_jaro<Ops>};
 };
 
 } // namespace tarnwick::TARNWICK_ISA::levenshtein_simd

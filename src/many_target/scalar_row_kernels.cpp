@@ -180,7 +180,9 @@ const RowKernels scalar_kernels{levenshtein_many,
                                 jaro_many,
                                 osa_pair,
                                 indel_pair,
-                                true_damerau_levenshtein_pair};
+                                true_damerau_levenshtein_pair,
+                                nullptr,
+                                nullptr};
 
 } // namespace
 

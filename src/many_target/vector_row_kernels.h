@@ -63,13 +63,26 @@ template <const ManyTargetKernels &(*Kernels)()> struct VectorRowKernels {
                         longest_target, out);
     }
 
+    static void packed_distances(const PackedClassView &cls, PackedMetric metric,
+                                 std::uint64_t group_begin, std::uint64_t group_end,
+                                 const PackedQueries<std::int64_t> &queries) {
+        Kernels().packed_distances(cls, metric, group_begin, group_end, queries);
+    }
+    static void packed_jaro(const PackedClassView &cls, std::uint64_t group_begin,
+                            std::uint64_t group_end, const PackedQueries<double> &queries,
+                            const JaroQuotients &quotients) {
+        Kernels().packed_jaro(cls, group_begin, group_end, queries, quotients);
+    }
+
     static constexpr RowKernels table{&levenshtein,
                                       &damerau_levenshtein,
                                       &indel,
                                       &jaro,
                                       &byte_damerau_levenshtein_pair,
                                       &byte_indel_pair,
-                                      &byte_true_damerau_levenshtein_pair};
+                                      &byte_true_damerau_levenshtein_pair,
+                                      &packed_distances,
+                                      &packed_jaro};
 };
 
 // The tables of the two vector backends (src/backend_*/row_kernels.cpp). Their entries run

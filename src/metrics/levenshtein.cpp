@@ -4,12 +4,19 @@
 #include "metrics/metric_entries.h"
 #include "metrics/metric_frame.h"
 #include "metrics/normalize.h"
+#include "metrics/pair_kernels.h"
 
 namespace nb = nanobind;
 
 namespace tarnwick {
 
 namespace {
+
+const PairKernels *pair_kernel_table = nullptr;
+
+// Below this many cells the band and the scalar blocks cost less than preparing the vector
+// kernel's tables.
+constexpr std::uint64_t vector_full_cells = std::uint64_t{1} << 15;
 
 struct Levenshtein {
     using Result = std::uint64_t;
@@ -24,6 +31,24 @@ struct Levenshtein {
 };
 
 } // namespace
+
+void set_pair_kernels(const PairKernels *kernels) { pair_kernel_table = kernels; }
+const PairKernels *installed_pair_kernels() { return pair_kernel_table; }
+
+bool levenshtein_vector_full(const std::uint8_t *query, std::size_t m, const std::uint8_t *target,
+                             std::size_t n, std::uint64_t &distance) {
+    const PairKernels *kernels = pair_kernel_table;
+    if (!kernels || m <= 64 || n == 0 || static_cast<std::uint64_t>(m) * n < vector_full_cells)
+        return false;
+    const std::size_t words = (m + 511) / 512 * 8;
+    std::vector<std::uint64_t> memory(257 * words + 8 * (n + 16) + 2 * words, 0);
+    std::uint64_t *table = memory.data();
+    for (std::size_t i = 0; i < m; ++i)
+        table[query[i] * words + i / 64] |= std::uint64_t{1} << (i % 64);
+    distance = kernels->levenshtein_wavefront(table, words, m, target, n, table + 257 * words,
+                                              table + 257 * words + 8 * (n + 16));
+    return true;
+}
 
 std::int64_t resolve_score_cutoff(nb::handle score_cutoff) {
     if (score_cutoff.is_none())

@@ -4,6 +4,7 @@
 #include <nanobind/ndarray.h>
 
 #include "module/prepared_affine_score.h"
+#include "module/prepared_bindings.h"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -28,31 +29,9 @@ template <class Fn> void def_prepare(nb::module_ &m, const char *name, Fn fn, co
 } // namespace
 
 void bind_prepared_affine_score(nb::module_ &m) {
-    nb::class_<PreparedAffineScore>(m, "_PreparedAffineScore");
-    def_prepare(m, "_prepare_smith_waterman_affine_score", &prepare_smith_waterman_affine_score,
-                "target",
-                "def _prepare_smith_waterman_affine_score" TARNWICK_SCORE_ARGS("target")
-                " -> _PreparedAffineScore");
-    m.def("_smith_waterman_affine_score_prepared", &smith_waterman_affine_score_prepared,
-          "prepared"_a,
-          nb::sig("def _smith_waterman_affine_score_prepared(prepared: _PreparedAffineScore) "
-                  "-> int"));
-    def_prepare(m, "_prepare_smith_waterman_affine_farrar_score",
-                &prepare_smith_waterman_affine_score, "target",
-                "def _prepare_smith_waterman_affine_farrar_score" TARNWICK_SCORE_ARGS("target")
-                " -> _PreparedAffineScore");
-    m.def("_smith_waterman_affine_farrar_score_prepared", &smith_waterman_affine_score_prepared,
-          "prepared"_a,
-          nb::sig("def _smith_waterman_affine_farrar_score_prepared("
-                  "prepared: _PreparedAffineScore) -> int"));
-    def_prepare(m, "_prepare_needleman_wunsch_affine_score",
-                &prepare_needleman_wunsch_affine_score, "target",
-                "def _prepare_needleman_wunsch_affine_score" TARNWICK_SCORE_ARGS("target")
-                " -> _PreparedAffineScore");
-    m.def("_needleman_wunsch_affine_score_prepared", &needleman_wunsch_affine_score_prepared,
-          "prepared"_a,
-          nb::sig("def _needleman_wunsch_affine_score_prepared(prepared: _PreparedAffineScore) "
-                  "-> int"));
+    bind_prepared_affine_score_class<PreparedAffineScore>(
+        m, &prepare_smith_waterman_affine_score, &prepare_needleman_wunsch_affine_score,
+        &smith_waterman_affine_score_prepared, &needleman_wunsch_affine_score_prepared);
 }
 
 void bind_prepared_affine_score_batch(nb::module_ &m) {

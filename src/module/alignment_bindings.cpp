@@ -51,12 +51,6 @@ std::string ranges(std::int64_t score, std::uint64_t qs, std::uint64_t qe, std::
            ")";
 }
 
-// _swar binds its own path and CIGAR functions.
-bool binds_paths(const Backend &backend) { return backend.id != BackendId::Swar; }
-
-// The checkpointed CIGARs need nothing of an instruction set.
-bool binds_checkpointed_cigars(const Backend &backend) { return backend.id != BackendId::Swar; }
-
 // The signature text of a pair function: query and target positional, the rest keyword-only.
 std::string pair_signature(const char *name, const std::string &result) {
     return std::string("def ") + name +
@@ -122,9 +116,7 @@ void bind_alignment_classes(nb::module_ &m) {
     nb::class_<PreparedAffineCigar>(m, "_PreparedAffineCigar");
 }
 
-void bind_local_alignment_paths(nb::module_ &m, const Backend &backend) {
-    if (!binds_paths(backend))
-        return;
+void bind_local_alignment_paths(nb::module_ &m) {
     def_pair(m, "smith_waterman_path", &smith_waterman_path, qualified(m, "AlignmentResult"));
     def_pair(m, "smith_waterman_path_info", &smith_waterman_path_info,
              qualified(m, "AlignmentPath"));
@@ -132,36 +124,27 @@ void bind_local_alignment_paths(nb::module_ &m, const Backend &backend) {
     def_pair(m, "_smith_waterman_cigar_digest", &smith_waterman_cigar_digest, "int");
 }
 
-void bind_local_checkpointed_cigar(nb::module_ &m, const Backend &backend) {
-    if (binds_checkpointed_cigars(backend))
-        def_pair(m, "_smith_waterman_affine_checkpointed_cigar",
-                 &smith_waterman_affine_checkpointed_cigar, "str");
+void bind_local_checkpointed_cigar(nb::module_ &m) {
+    def_pair(m, "_smith_waterman_affine_checkpointed_cigar",
+             &smith_waterman_affine_checkpointed_cigar, "str");
 }
 
-void bind_local_prepared_cigar(nb::module_ &m, const Backend &backend) {
-    if (!binds_paths(backend))
-        return;
+void bind_local_prepared_cigar(nb::module_ &m) {
     def_pair(m, "_prepare_smith_waterman_affine_cigar", &prepare_smith_waterman_affine_cigar,
              qualified(m, "_PreparedAffineCigar"));
     def_prepared(m, "_smith_waterman_affine_cigar_prepared",
                  &profile_traceback::sw_affine_cigar_prepared);
 }
 
-void bind_local_trace_cigar(nb::module_ &m, const Backend &backend) {
-    if (binds_paths(backend))
-        def_pair(m, "smith_waterman_trace_cigar", &smith_waterman_cigar, "str");
+void bind_local_trace_cigar(nb::module_ &m) {
+    def_pair(m, "smith_waterman_trace_cigar", &smith_waterman_cigar, "str");
 }
 
-// The trade CIGAR falls back to the local CIGAR dispatch: it is bound wherever
-// smith_waterman_cigar, bound before it, is.
 void bind_local_trade_cigar(nb::module_ &m) {
-    if (nb::hasattr(m, "smith_waterman_cigar"))
-        def_pair(m, "smith_waterman_trade_cigar", &smith_waterman_trade_cigar, "str");
+    def_pair(m, "smith_waterman_trade_cigar", &smith_waterman_trade_cigar, "str");
 }
 
-void bind_global_alignment_paths(nb::module_ &m, const Backend &backend) {
-    if (!binds_paths(backend))
-        return;
+void bind_global_alignment_paths(nb::module_ &m) {
     def_pair(m, "needleman_wunsch_path", &needleman_wunsch_path, qualified(m, "AlignmentResult"));
     def_pair(m, "needleman_wunsch_path_info", &needleman_wunsch_path_info,
              qualified(m, "AlignmentPath"));
@@ -169,24 +152,19 @@ void bind_global_alignment_paths(nb::module_ &m, const Backend &backend) {
     def_pair(m, "_needleman_wunsch_cigar_digest", &needleman_wunsch_cigar_digest, "int");
 }
 
-void bind_global_checkpointed_cigar(nb::module_ &m, const Backend &backend) {
-    if (binds_checkpointed_cigars(backend))
-        def_pair(m, "_needleman_wunsch_affine_checkpointed_cigar",
-                 &needleman_wunsch_affine_checkpointed_cigar, "str");
+void bind_global_checkpointed_cigar(nb::module_ &m) {
+    def_pair(m, "_needleman_wunsch_affine_checkpointed_cigar",
+             &needleman_wunsch_affine_checkpointed_cigar, "str");
 }
 
-void bind_global_prepared_cigar(nb::module_ &m, const Backend &backend) {
-    if (!binds_paths(backend))
-        return;
+void bind_global_prepared_cigar(nb::module_ &m) {
     def_pair(m, "_prepare_needleman_wunsch_affine_cigar", &prepare_needleman_wunsch_affine_cigar,
              qualified(m, "_PreparedAffineCigar"));
     def_prepared(m, "_needleman_wunsch_affine_cigar_prepared",
                  &profile_traceback::nw_affine_cigar_prepared);
 }
 
-void bind_global_trace_cigars(nb::module_ &m, const Backend &backend) {
-    if (!binds_paths(backend))
-        return;
+void bind_global_trace_cigars(nb::module_ &m) {
     def_pair(m, "needleman_wunsch_trace_cigar", &needleman_wunsch_cigar, "str");
     def_pair(m, "needleman_wunsch_trade_cigar", &needleman_wunsch_cigar, "str");
 }

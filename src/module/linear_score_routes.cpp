@@ -89,10 +89,16 @@ void check_str_storage_width(nb::handle query, nb::handle target, std::uint32_t 
 using FarrarScore = std::int64_t (*)(const FarrarPair &, std::int64_t, std::int64_t,
                                      std::int64_t);
 
+// A positive gap takes the generic tokens everywhere; _swar takes them for every sign of the
+// gap (its row kernels know no channel alphabet, so no limit of 256 symbols applies).
+bool generic_linear_route(std::int64_t gap) {
+    return gap > 0 || active_backend().id == BackendId::Swar;
+}
+
 template <bool local>
 std::int64_t linear_score(nb::handle query, nb::handle target, std::int64_t match,
                           std::int64_t mismatch, std::int64_t gap, std::uint32_t width) {
-    if (gap > 0) {
+    if (generic_linear_route(gap)) {
         const PreparedPair pair = prepare_pair(query, target, match, mismatch, gap, gap, width);
         return linear_generic_score<local>(pair, match, mismatch, gap);
     }

@@ -12,37 +12,35 @@ namespace nb = nanobind;
 
 namespace tarnwick {
 
-void define_module(nb::module_ module, const char *docstring, const Backend &backend) {
+void define_module(nb::module_ module, const char *docstring, const Backend &backend,
+                   const ModuleBindings &bindings) {
     set_active_backend(backend);
     nb::object doc = docstring ? nb::object(nb::str(docstring)) : nb::object(nb::none());
     module.attr("__doc__") = doc;
 
     // Alignment classes and functions come first; then the metrics in this order.
-    // _swar binds its own alignment functions.
-    const bool vector_backend = backend.id != BackendId::Swar;
     bind_alignment_classes(module);
-    if (vector_backend)
-        bind_smith_waterman_scores(module);
-    bind_local_alignment_paths(module, backend);
-    bind_local_checkpointed_cigar(module, backend);
-    bind_local_prepared_cigar(module, backend);
-    bind_local_trace_cigar(module, backend);
+    bind_smith_waterman_scores(module);
+    bind_local_alignment_paths(module);
+    bind_local_checkpointed_cigar(module);
+    bind_local_prepared_cigar(module);
+    bind_local_trace_cigar(module);
     bind_local_trade_cigar(module);
-    if (vector_backend) {
-        bind_farrar_scores(module);
-        bind_prepared_farrar_score(module);
-        bind_prepared_affine_score(module);
-    }
+    bind_farrar_scores(module);
+    (bindings.prepared_farrar_score ? bindings.prepared_farrar_score
+                                    : &bind_prepared_farrar_score)(module);
+    (bindings.prepared_affine_score ? bindings.prepared_affine_score
+                                    : &bind_prepared_affine_score)(module);
+    // Only _avx2 has the batch objects.
     if (backend.id == BackendId::Avx2) {
         bind_prepared_score_batch(module);
         bind_prepared_affine_score_batch(module);
     }
-    if (vector_backend)
-        bind_needleman_wunsch_scores(module);
-    bind_global_alignment_paths(module, backend);
-    bind_global_checkpointed_cigar(module, backend);
-    bind_global_prepared_cigar(module, backend);
-    bind_global_trace_cigars(module, backend);
+    bind_needleman_wunsch_scores(module);
+    bind_global_alignment_paths(module);
+    bind_global_checkpointed_cigar(module);
+    bind_global_prepared_cigar(module);
+    bind_global_trace_cigars(module);
     bind_levenshtein_pair_functions(module);
     bind_levenshtein_many_target(module);
     bind_damerau_levenshtein_pair_functions(module);
@@ -58,8 +56,7 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     bind_indel_top_k(module);
     bind_true_damerau_levenshtein_top_k(module);
     bind_jaro_top_k(module);
-    if (vector_backend)
-        bind_smith_waterman_top_k(module);
+    bind_smith_waterman_top_k(module);
     bind_extract(module);
     // The registry holds the twelve batch scorers bound above, before the all-pairs
     // functions that resolve scorers through it.

@@ -1,6 +1,7 @@
 // Python bindings of the linear-gap score functions and the prepared linear score classes.
 #include "module/score_bindings.h"
 
+#include "module/prepared_bindings.h"
 #include "module/prepared_score_entries.h"
 #include "module/score_entries.h"
 
@@ -72,13 +73,8 @@ void bind_smith_waterman_top_k(nb::module_ &m) {
 }
 
 void bind_prepared_farrar_score(nb::module_ &m) {
-    nb::class_<PreparedScore>(m, "_PreparedSmithWatermanFarrarScore");
-    def_pair(m, "_prepare_smith_waterman_farrar_score",
-             TARNWICK_SCORE_SIG("_prepare_smith_waterman_farrar_score", "target",
-                                "_PreparedSmithWatermanFarrarScore"),
-             &prepare_smith_waterman_farrar_score);
-    m.def("_smith_waterman_farrar_score_prepared", &smith_waterman_farrar_score_prepared,
-          "prepared"_a);
+    bind_prepared_farrar_score_class<PreparedScore>(m, &prepare_smith_waterman_farrar_score,
+                                                    &smith_waterman_farrar_score_prepared);
 }
 
 void bind_prepared_score_batch(nb::module_ &m) {

@@ -60,5 +60,7 @@ struct AffineScoreEngines {
 // Calling one on a processor without the instruction set is undefined; the guard decides.
 const AffineScoreEngines &avx2_affine_score_engines();
 const AffineScoreEngines &avx10_256_affine_score_engines();
+// The SWAR one-pair engines (baseline code); every other member is null.
+const AffineScoreEngines &swar_affine_score_engines();
 
 } // namespace tarnwick

@@ -24,7 +24,7 @@ struct ScoreEngines {
     void (*nw_linear_farrar_batch)(const FarrarBatch &batch, std::int64_t match,
                                    std::int64_t mismatch, std::int64_t gap, std::int64_t *out);
     // Scores of two token arrays of `width` bits per token (the pair's kernel width) by the
-    // anti-diagonal wavefront; the scores are narrowed to the width.
+    // anti-diagonal wavefront (by rows in _swar); the scores are narrowed to the width.
     std::int64_t (*sw_antidiagonal_score)(unsigned width, const void *query, std::uint64_t m,
                                           const void *target, std::uint64_t n,
                                           std::int64_t match, std::int64_t mismatch,
@@ -48,5 +48,8 @@ struct ScoreEngines {
 // processor without its instruction set is undefined; the backend guard decides.
 const ScoreEngines &avx2_score_engines();
 const ScoreEngines &avx10_256_score_engines();
+// The SWAR engines (baseline code): no global channel engine, since _swar scores every linear
+// global pair on the generic tokens, and no batch or prepared engines.
+const ScoreEngines &swar_score_engines();
 
 } // namespace tarnwick

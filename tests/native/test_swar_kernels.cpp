@@ -2,6 +2,8 @@
 // backend, against a plain Gotoh dynamic programming written from the recurrences.
 #include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <variant>
 #include <random>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "backend_swar/swar_engines.h"
 #include "backend_swar/swar_kernels.h"
+#include "backend_swar/swar_prepared.h"
 #include "backend_swar/swar_scalar_kernels.h"
 #include "check.h"
 #include "python_eval.h"
@@ -566,4 +569,55 @@ TEST_CASE("swar engines: width texts for widths the encoders never give") {
           "RuntimeError: unsupported kernel width");
     CHECK(error_of([&] { swar_nw_linear_token_score(0, ac, 2, ac, 2, 2, -1, -1); }) ==
           "RuntimeError: unsupported kernel width");
+}
+
+TEST_CASE("swar prepared objects: alternatives, deep copies and moves") {
+    using namespace tarnwick::backend_swar::detail;
+    const Scores sc{2, -1, -3, -1};
+    for (const std::uint8_t width : {8, 16, 32, 64}) {
+        const FarrarPair pair = make_pair(codes("ACGTTACGTAACG"), codes("ACGTACGTTAC"), width);
+        const Codes &q = pair.query_channels, &t = pair.target_channels;
+        const std::size_t index = width == 8 ? 0 : width == 16 ? 1 : width == 32 ? 2 : 3;
+
+        auto linear = std::make_unique<PreparedSmithWatermanFarrarScore>(
+            swar_make_prepared_score(pair, 2, -1, -1));
+        CHECK(linear->state.index() == index);
+        const std::int64_t l = swar_score_prepared(*linear);
+        CHECK(l == local_reference(q, t, {2, -1, -1, -1}, true));
+        PreparedSmithWatermanFarrarScore linear_copy = *linear;
+        linear.reset();
+        CHECK(swar_score_prepared(linear_copy) == l);
+
+        auto affine =
+            std::make_unique<PreparedAffineScore>(swar_make_prepared_affine_score(pair, 2, -1, -3,
+                                                                                  -1));
+        CHECK(affine->state.index() == index);
+        const std::int64_t local = swar_score_prepared_affine(*affine);
+        const std::int64_t global = swar_score_prepared_nw_affine(*affine);
+        CHECK(local == local_reference(q, t, sc, true));
+        CHECK(global == global_reference(q, t, sc));
+        PreparedAffineScore copy = *affine;
+        // The copy owns buffers of its own: the source is gone before the copy is scored.
+        affine.reset();
+        CHECK(swar_score_prepared_nw_affine(copy) == global);
+        CHECK(swar_score_prepared_affine(copy) == local);
+        PreparedAffineScore moved = std::move(copy);
+        CHECK(moved.state.index() == index && copy.state.index() == index);
+        CHECK(swar_score_prepared_affine(moved) == local);
+        if (index < 3) {
+            std::visit(
+                [](auto &state) {
+                    if constexpr (requires { state.profile; })
+                        CHECK(state.profile.empty() && state.target_row_offsets.empty());
+                },
+                copy.state);
+        }
+    }
+    // A closed-form pair builds no profile in the lanes and is scored at once.
+    const FarrarPair same = make_pair(codes("ACGT"), codes("ACGT"), 8);
+    const auto known = swar_make_prepared_score(same, 2, -1, -1);
+    CHECK(std::get<0>(known.state).cached && std::get<0>(known.state).profile.empty());
+    const FarrarPair wide = make_pair(codes("ACGT"), codes("ACGT"), 64);
+    auto scalar = swar_make_prepared_score(wide, 2, -1, -1);
+    CHECK(swar_score_prepared(scalar) == 8);
 }

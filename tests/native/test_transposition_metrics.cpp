@@ -147,7 +147,7 @@ TEST_CASE("restricted damerau-levenshtein: every width against the plain program
     CHECK(osa_agrees_at_width<std::uint64_t>(14));
 }
 
-TEST_CASE("restricted damerau-levenshtein: bit-parallel and row forms agree up to 64 symbols") {
+TEST_CASE("restricted damerau-levenshtein: single- and multi-word forms agree up to 64 symbols") {
     std::mt19937_64 rng(15);
     const auto alphabet = native_test::spread_alphabet<std::uint16_t>(3);
     for (std::size_t m = 1; m <= 64; ++m) {
@@ -156,8 +156,37 @@ TEST_CASE("restricted damerau-levenshtein: bit-parallel and row forms agree up t
         if (t.empty())
             continue;
         CHECK(damerau_levenshtein_single_word(q.data(), m, t.data(), t.size()) ==
-              damerau_levenshtein_rows(q.data(), m, t.data(), t.size()));
+              damerau_levenshtein_multi_word(PatternMatchTable<std::uint16_t>(q.data(), m), m,
+                                             t.data(), t.size()));
     }
+}
+
+TEST_CASE("restricted damerau-levenshtein: swaps across the block boundaries") {
+    // The transposition term shifts (~D0' & PM) across words: a swap of positions 63 and 64
+    // (or 127 and 128) pairs bits of two blocks.
+    std::mt19937_64 rng(16);
+    const auto alphabet = native_test::spread_alphabet<std::uint8_t>(4);
+    for (const std::size_t m : {65, 66, 127, 128, 129, 192, 193}) {
+        for (const std::size_t at : {62, 63, 64, 126, 127, 128, 191}) {
+            if (at + 1 >= m)
+                continue;
+            const auto q = native_test::random_symbols(rng, alphabet, m);
+            auto t = q;
+            std::swap(t[at], t[at + 1]);
+            t.insert(t.begin() + static_cast<std::ptrdiff_t>(m / 3), alphabet[0]);
+            CHECK(osa(q, t) == plain_osa(q, t));
+            CHECK(osa(t, q) == plain_osa(t, q));
+        }
+    }
+    // More than 255 distinct symbols keep the wide table.
+    std::vector<std::uint16_t> wide(300), edited;
+    for (std::size_t i = 0; i < wide.size(); ++i)
+        wide[i] = static_cast<std::uint16_t>(1000 + 7 * i);
+    edited = wide;
+    std::swap(edited[63], edited[64]);
+    std::swap(edited[200], edited[201]);
+    edited.erase(edited.begin() + 10);
+    CHECK(osa(wide, edited) == plain_osa(wide, edited));
 }
 
 TEST_CASE("true damerau-levenshtein: last occurrences suffice on short inputs") {
