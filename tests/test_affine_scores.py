@@ -96,8 +96,8 @@ EXTENDING = [(-3, -1), (-6, 0), (-2, -2), (0, 0), (-11, -1)]
 
 @given(sequences=query_and_targets(), gaps=st.sampled_from(EXTENDING),
        scores=st.sampled_from([(2, -1), (1, -3), (3, 1), (-1, -2)]))
-def test_extending_gaps_across_lanes_and_columns(vector_backend, sequences, gaps, scores):
-    m = vector_backend
+def test_extending_gaps_across_lanes_and_columns(backend, sequences, gaps, scores):
+    m = backend
     query, targets = sequences
     match, mismatch = scores
     expected = [smith_waterman(query, t, match, mismatch, *gaps) for t in targets]
