@@ -4,10 +4,8 @@
 // vertical gap inside a column) start at 0 at the borders.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -130,10 +128,11 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
         const std::int64_t penalty = std::int64_t(x) * std::int64_t(S) * s_lanes;
         step_penalties[k] = L::broadcast(penalty < L::minimum ? L::minimum : T(penalty));
     }
-    // Only a carry above S * -x at the top of a lane can live through the whole lane.
-    const std::int64_t lane_cost = -std::int64_t(x) * std::int64_t(S);
-    const Vec through_lane = L::broadcast(
-        lane_cost > std::numeric_limits<T>::max() ? std::numeric_limits<T>::max() : T(lane_cost));
+    // Whether a carry may live through a whole lane: c[k - 1] + S * x > c[k] in some lane
+    // (otherwise each lane's carry is the one from the lane just below).
+    auto through_lane = [&](Vec c) {
+        return L::any_gt(L::add(L::shift_up(c), step_penalties[0]), c);
+    };
     // max(h + gap_open, 0): a carry at or below it entering the next segment raises nothing
     // further down
     auto open_floor = [&](Vec h) {
@@ -233,7 +232,7 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
             const Vec after = L::add(owed[deferred - 1], vx);
             const Vec h = L::load(h_store + (deferred - 1) * lanes);
             if (L::any_gt(after, open_floor(h))) {
-                if (L::any_gt(c, through_lane)) {
+                if (through_lane(c)) {
                     c = local_lane_carry<L>(f, step_penalties);
                     owed[0] = c;
                     for (std::size_t k = 1; k < deferred; ++k)
@@ -242,7 +241,7 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
                 raise_from(deferred, L::add(owed[deferred - 1], vx));
             }
         } else {
-            if (L::any_gt(c, through_lane))
+            if (through_lane(c))
                 c = local_lane_carry<L>(f, step_penalties);
             if (L::any_gt(c, zero))
                 raise_from(0, c);
