@@ -5,7 +5,7 @@ import sys
 
 import pytest
 
-from conftest import load_backend
+from conftest import BACKENDS, load_backend
 from tarnwick import _cpu
 
 DOCS = {
@@ -56,3 +56,32 @@ def test_each_module_handles_only_its_own_objects():
     out = subprocess.run([sys.executable, "-W", "error", "-c", code], capture_output=True,
                          text=True, timeout=60)
     assert out.returncode == 0 and out.stdout.strip() == "ok", out.stderr
+
+
+NDARRAY = "numpy.ndarray[dtype=int64, shape=(*)]"
+# Every evaluate function of a prepared object: (name, class of its argument, result).
+EVALUATORS = [
+    ("_smith_waterman_affine_cigar_prepared", "_PreparedAffineCigar", "str"),
+    ("_needleman_wunsch_affine_cigar_prepared", "_PreparedAffineCigar", "str"),
+    ("_smith_waterman_farrar_score_prepared", "_PreparedSmithWatermanFarrarScore", "int"),
+    ("_smith_waterman_affine_score_prepared", "_PreparedAffineScore", "int"),
+    ("_smith_waterman_affine_farrar_score_prepared", "_PreparedAffineScore", "int"),
+    ("_needleman_wunsch_affine_score_prepared", "_PreparedAffineScore", "int"),
+    ("_smith_waterman_scores_prepared", "_PreparedScoreBatch", NDARRAY),
+    ("_smith_waterman_farrar_scores_prepared", "_PreparedScoreBatch", NDARRAY),
+    ("_needleman_wunsch_scores_prepared", "_PreparedScoreBatch", NDARRAY),
+    ("_smith_waterman_affine_scores_prepared", "_PreparedAffineScoreBatch", NDARRAY),
+    ("_smith_waterman_affine_farrar_scores_prepared", "_PreparedAffineScoreBatch", NDARRAY),
+    ("_needleman_wunsch_affine_scores_prepared", "_PreparedAffineScoreBatch", NDARRAY),
+]
+
+
+@pytest.mark.parametrize("name", sorted(BACKENDS))
+def test_evaluators_name_their_argument_class_with_the_module(name):
+    module = load_backend(name)
+    batches = hasattr(module, "_PreparedScoreBatch")
+    bound = [e for e in EVALUATORS if batches or "Batch" not in e[1]]
+    assert sorted(n for n in dir(module) if n.endswith("_prepared")) == sorted(e[0] for e in bound)
+    for evaluator, cls, result in bound:
+        first = getattr(module, evaluator).__doc__.splitlines()[0]
+        assert first == f"{evaluator}(prepared: {module.__name__}.{cls}) -> {result}"

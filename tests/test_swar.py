@@ -148,16 +148,23 @@ def test_pair_functions_equal_avx2(swar, avx2, avx10, pair, scores, gaps, width)
             if avx10 is not None:
                 assert ours == outcome(getattr(avx10, name), *pair, **kwargs), name
             continue
-        assert ours == outcome(getattr(avx2, name), *pair, **kwargs), name
+        theirs = outcome(getattr(avx2, name), *pair, **kwargs)
+        assert ours == theirs, name
+        # _avx10_256 scores its affine CIGARs on its own striped kernels first, as _avx2 does.
+        if avx10 is not None:
+            assert outcome(getattr(avx10, name), *pair, **kwargs) == theirs, name
 
 
 @settings(max_examples=100)
 @given(pair=pairs(), scores=score_pairs, gaps=gap_pairs, width=st.sampled_from(WIDTHS))
-def test_prepared_objects_equal_avx2(swar, avx2, pair, scores, gaps, width):
+def test_prepared_objects_equal_avx2(swar, avx2, avx10, pair, scores, gaps, width):
     kwargs = options(scores, gaps, width)
     for prepare, evaluate in PREPARED:
         ours = prepared_outcome(swar, prepare, evaluate, *pair, **kwargs)
-        assert ours == prepared_outcome(avx2, prepare, evaluate, *pair, **kwargs), prepare
+        theirs = prepared_outcome(avx2, prepare, evaluate, *pair, **kwargs)
+        assert ours == theirs, prepare
+        if avx10 is not None:
+            assert prepared_outcome(avx10, prepare, evaluate, *pair, **kwargs) == theirs, prepare
 
 
 def generic_width(scores, gaps, query, target):

@@ -41,28 +41,19 @@ void bind_prepared_affine_score_batch(nb::module_ &m) {
                 "def _prepare_smith_waterman_affine_scores" TARNWICK_SCORE_ARGS("targets")
                 " -> _PreparedAffineScoreBatch");
     m.def("_smith_waterman_affine_scores_prepared", &smith_waterman_affine_scores_prepared,
-          "prepared"_a,
-          nb::sig("def _smith_waterman_affine_scores_prepared("
-                  "prepared: _PreparedAffineScoreBatch) -> numpy.ndarray[dtype=int64, "
-                  "shape=(*)]"));
+          "prepared"_a);
     def_prepare(m, "_prepare_smith_waterman_affine_farrar_scores",
                 &prepare_smith_waterman_affine_scores, "targets",
                 "def _prepare_smith_waterman_affine_farrar_scores" TARNWICK_SCORE_ARGS("targets")
                 " -> _PreparedAffineScoreBatch");
     m.def("_smith_waterman_affine_farrar_scores_prepared", &smith_waterman_affine_scores_prepared,
-          "prepared"_a,
-          nb::sig("def _smith_waterman_affine_farrar_scores_prepared("
-                  "prepared: _PreparedAffineScoreBatch) -> numpy.ndarray[dtype=int64, "
-                  "shape=(*)]"));
+          "prepared"_a);
     def_prepare(m, "_prepare_needleman_wunsch_affine_scores",
                 &prepare_needleman_wunsch_affine_scores, "targets",
                 "def _prepare_needleman_wunsch_affine_scores" TARNWICK_SCORE_ARGS("targets")
                 " -> _PreparedAffineScoreBatch");
     m.def("_needleman_wunsch_affine_scores_prepared", &needleman_wunsch_affine_scores_prepared,
-          "prepared"_a,
-          nb::sig("def _needleman_wunsch_affine_scores_prepared("
-                  "prepared: _PreparedAffineScoreBatch) -> numpy.ndarray[dtype=int64, "
-                  "shape=(*)]"));
+          "prepared"_a);
 }
 
 } // namespace tarnwick

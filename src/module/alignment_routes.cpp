@@ -88,17 +88,17 @@ std::int64_t affine_optimum(bool local, const InputHold &query, const InputHold 
                                                  gap_open, gap_extend, width);
 }
 
-// The affine CIGAR of a pair: scored first where the backend has the vector engines, by the
-// score route of the same alignment kind, so the engine's banded attempt starts from the
-// optimum; otherwise the engine computes the score itself. Both encodings read the held
-// inputs.
+// The affine CIGAR of a pair: scored first where the backend has striped affine score
+// kernels, by the score route of the same alignment kind, so the engine's banded attempt
+// starts from the optimum; otherwise the engine computes the score itself. Both encodings read
+// the held inputs.
 template <bool local>
 CigarResult affine_cigar_result(nb::handle query, nb::handle target, std::int64_t match,
                                 std::int64_t mismatch, std::int64_t gap_open,
                                 std::int64_t gap_extend, std::uint32_t width) {
     const InputHold held_query(query, "query"), held_target(target, "target");
     std::optional<std::int64_t> score;
-    if (vector_tracebacks())
+    if (active_backend().affine_score)
         score = affine_optimum(local, held_query, held_target, match, mismatch, gap_open,
                                gap_extend, width);
     const FarrarPair pair = farrar_preprocess_pair(held_query.get(), held_target.get(), match,

@@ -2,8 +2,6 @@
 // module: each binds its own native types under the same Python names and signatures.
 #pragma once
 
-#include <string>
-
 #include <nanobind/nanobind.h>
 
 namespace tarnwick {
@@ -48,9 +46,7 @@ void bind_prepared_affine_score_class(nanobind::module_ &m, PrepareLocal prepare
     const auto bind = [&m](const char *prepare_name, auto prepare, const char *signature,
                            const char *evaluate_name, auto evaluate) {
         def_prepare_pair(m, prepare_name, prepare, signature);
-        const std::string evaluated =
-            std::string("def ") + evaluate_name + "(prepared: _PreparedAffineScore) -> int";
-        m.def(evaluate_name, evaluate, "prepared"_a, nb::sig(evaluated.c_str()));
+        m.def(evaluate_name, evaluate, "prepared"_a);
     };
     bind("_prepare_smith_waterman_affine_score", prepare_local,
          TARNWICK_PREPARE_SIG("_prepare_smith_waterman_affine_score", "_PreparedAffineScore"),

@@ -12,6 +12,7 @@
 
 #include "profile/affine_states.h"
 #include "profile/lane_ops.h"
+#include "score/lane_scan.h"
 
 namespace tarnwick::TARNWICK_ISA {
 
@@ -69,8 +70,8 @@ std::int64_t nw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
         // Lane 0 has no lane below it: its entering carry is the lane minimum once extended.
         const Vec below_lane0 = L::broadcast(T(L::minimum - x));
         Vec step_penalties[5], low_minimum[5];
+        scan_penalties<L>(step_penalties, x, S);
         for (int k = 0, shift = 1; shift < lanes; ++k, shift *= 2) {
-            step_penalties[k] = L::broadcast(T(std::int64_t(x) * std::int64_t(S) * shift));
             alignas(32) T low[lanes];
             for (int lane = 0; lane < lanes; ++lane)
                 low[lane] = lane < shift ? L::minimum : T(0);

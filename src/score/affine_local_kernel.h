@@ -11,6 +11,7 @@
 
 #include "profile/affine_states.h"
 #include "profile/lane_ops.h"
+#include "score/lane_scan.h"
 
 namespace tarnwick::TARNWICK_ISA {
 
@@ -121,13 +122,10 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
     const RealLanes real = real_lanes(s.query_length, S, lanes);
     const Vec before_mask = low_lanes_mask<L>(real.lanes_before);
     const Vec after_mask = low_lanes_mask<L>(real.lanes_after);
+    // A penalty beyond the lane range is held at the lane minimum, so that the zeros shifted
+    // into the low lanes stay below every carry.
     Vec step_penalties[5];
-    // A penalty beyond the lane range reaches only spare lanes; it is held at the lane minimum
-    // so that the zeros shifted into the low lanes stay below every carry.
-    for (int k = 0, s_lanes = 1; s_lanes < lanes; ++k, s_lanes *= 2) {
-        const std::int64_t penalty = std::int64_t(x) * std::int64_t(S) * s_lanes;
-        step_penalties[k] = L::broadcast(penalty < L::minimum ? L::minimum : T(penalty));
-    }
+    scan_penalties<L>(step_penalties, x, S);
     // Whether a carry may live through a whole lane: c[k - 1] + S * x > c[k] in some lane
     // (otherwise each lane's carry is the one from the lane just below).
     auto through_lane = [&](Vec c) {

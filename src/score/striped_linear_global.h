@@ -52,8 +52,7 @@ std::int64_t nw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>
         }
     }
     Vec penalty[8];
-    for (int t = 0; (std::size_t{1} << t) < lanes; ++t)
-        penalty[t] = L::broadcast(static_cast<T>(gap * static_cast<std::int64_t>(S) * (1 << t)));
+    scan_penalties<L>(penalty, gap, S);
     // With a gap of 0 or less the sweep after the scan stores nothing in the first two
     // segments: the next column takes the raise as it reads them (max with `owed` and owed plus
     // gap), so the common sweep that ends there costs no branch.

@@ -261,8 +261,7 @@ std::int64_t LocalLinearColumns<Ops, T>::query_of_1024(State &s, const std::uint
     Vec best = zero;
     // Penalties of crossing whole lanes: penalty[t] = gap x S x 2^t.
     Vec penalty[8];
-    for (int t = 0; (1 << t) < static_cast<int>(lanes); ++t)
-        penalty[t] = L::broadcast(static_cast<T>(static_cast<std::int64_t>(gap) * S * (1 << t)));
+    scan_penalties<L>(penalty, gap, S);
     for (std::size_t j = 0; j < count; ++j) {
         const U *row = profile + offsets[j];
         const Step step{h_load, h_store, e, row, cost};

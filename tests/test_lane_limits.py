@@ -1,0 +1,173 @@
+"""Scores whose bound lands anywhere up to the 8- and 16-bit lane limits, with gaps large
+against the match score, on every score route of every backend: each equals the Gotoh
+reference and the same call on 64-bit lanes."""
+
+import pytest
+from hypothesis import given, settings, strategies as st
+
+from conftest import BACKENDS, backend_runs, load_backend
+from reference import needleman_wunsch, smith_waterman, smith_waterman_striped
+from test_alignment_scores import striped_local
+
+LIMITS = {8: 127, 16: 32767}
+
+
+@pytest.fixture(scope="module")
+def modules():
+    return [load_backend(n) for n in sorted(BACKENDS) if backend_runs(n)]
+
+
+@st.composite
+def lane_limit_cases(draw):
+    """(query, targets, match, mismatch, gap_open, gap_extend): the largest score magnitude
+    times (query length + longest target) lands at a drawn fraction of a lane limit, just
+    under it often."""
+    limit = LIMITS[draw(st.sampled_from(sorted(LIMITS)))]
+    longest_total = 127 if limit == 127 else 300
+    total = draw(st.one_of(st.integers(1, longest_total),
+                           st.sampled_from([1, 2, 3, 7, 16, 17, 32, 33, 65, 129, 257])))
+    total = min(total, longest_total)
+    match = draw(st.integers(1, 40))
+    mismatch = draw(st.integers(-40, match))
+    gap_open = draw(st.one_of(st.integers(-60, 0), st.integers(1, 4)))
+    gap_extend = gap_open if draw(st.booleans()) else draw(st.one_of(st.integers(-60, 0),
+                                                                     st.integers(1, 4)))
+    scores = [match, mismatch, gap_open, gap_extend]
+    # Scale the scores so that the largest magnitude is the top the fraction allows, keeping
+    # their proportions (rounded, match at least 1).
+    fraction = draw(st.sampled_from([1.0, 1.0, 0.97, 0.6, 0.25]))
+    top = max(1, int(limit * fraction) // total)
+    largest = max(abs(s) for s in scores)
+    scaled = [round(s * top / largest) for s in scores]
+    scaled[0] = max(1, scaled[0])
+    biggest = max(range(4), key=lambda i: abs(scaled[i]))
+    scaled[biggest] = top if scaled[biggest] >= 0 else -top
+    if gap_open == gap_extend:
+        scaled[3] = scaled[2]
+    match, mismatch, gap_open, gap_extend = scaled
+
+    rng = draw(st.randoms(use_true_random=False))
+    m = draw(st.one_of(st.integers(0, total), st.sampled_from([0, 1, 2, total - 1, total])))
+    m = max(0, min(total, m))
+    alphabet = "ACGT"[:draw(st.integers(1, 4))]
+    query = "".join(rng.choice(alphabet) for _ in range(m))
+    targets = []
+    for i in range(draw(st.integers(1, 3))):
+        n = total - m if i == 0 else rng.randint(0, total - m)
+        if query and rng.random() < 0.5:
+            # An edited copy of a stretch of the query, so that matches add up.
+            start = rng.randint(0, len(query))
+            body = list(query[start:start + n])
+            for _ in range(rng.randint(0, 4)):
+                if body:
+                    body[rng.randrange(len(body))] = rng.choice(alphabet)
+            body += [rng.choice(alphabet) for _ in range(n - len(body))]
+            targets.append("".join(body))
+        else:
+            targets.append("".join(rng.choice(alphabet) for _ in range(n)))
+    kind = draw(st.sampled_from(["bytes", "str", "items"]))
+    if kind == "bytes":
+        query, targets = query.encode(), [t.encode() for t in targets]
+    elif kind == "items":
+        query, targets = list(query), [list(t) for t in targets]
+    return query, targets, match, mismatch, gap_open, gap_extend
+
+
+def has_batches(m):
+    return hasattr(m, "_PreparedScoreBatch")
+
+
+def score_routes(m, query, targets, kw):
+    """Every score route of the module on one case, as (name, result) pairs."""
+    first = targets[0]
+    linear = kw["gap_open_score"] == kw["gap_extend_score"]
+    yield "sw pair", m.smith_waterman_score(query, first, **kw)
+    yield "nw pair", m.needleman_wunsch_score(query, first, **kw)
+    yield "sw list", m.smith_waterman_scores(query, targets, **kw).tolist()
+    yield "nw list", m.needleman_wunsch_scores(query, targets, **kw).tolist()
+    top = m.smith_waterman_top_k(query, targets, k=len(targets), **kw)
+    yield "sw top-k", [s for _, s, _ in sorted(top, key=lambda entry: entry[2])]
+    yield "farrar pair", m.smith_waterman_farrar_score(query, first, **kw)
+    yield "farrar list", m.smith_waterman_farrar_scores(query, targets, **kw).tolist()
+    yield "sw path info", m.smith_waterman_path_info(query, first, **kw).score
+    yield "nw path info", m.needleman_wunsch_path_info(query, first, **kw).score
+    if linear:
+        obj = m._prepare_smith_waterman_farrar_score(query, first, **kw)
+        yield "farrar prepared", m._smith_waterman_farrar_score_prepared(obj)
+    local = m._prepare_smith_waterman_affine_score(query, first, **kw)
+    yield "affine prepared", m._smith_waterman_affine_score_prepared(local)
+    yield "affine prepared as farrar", m._smith_waterman_affine_farrar_score_prepared(local)
+    farrar = m._prepare_smith_waterman_affine_farrar_score(query, first, **kw)
+    yield "affine farrar prepared", m._smith_waterman_affine_farrar_score_prepared(farrar)
+    glob = m._prepare_needleman_wunsch_affine_score(query, first, **kw)
+    yield "nw affine prepared", m._needleman_wunsch_affine_score_prepared(glob)
+    if not has_batches(m):
+        return
+    if linear:
+        for prepare in (m._prepare_smith_waterman_scores, m._prepare_smith_waterman_farrar_scores):
+            batch = prepare(query, targets, **kw)
+            yield "sw batch", m._smith_waterman_scores_prepared(batch).tolist()
+            yield "farrar batch", m._smith_waterman_farrar_scores_prepared(batch).tolist()
+        batch = m._prepare_needleman_wunsch_scores(query, targets, **kw)
+        yield "nw batch", m._needleman_wunsch_scores_prepared(batch).tolist()
+    for prepare in (m._prepare_smith_waterman_affine_scores,
+                    m._prepare_smith_waterman_affine_farrar_scores):
+        batch = prepare(query, targets, **kw)
+        yield "affine batch", m._smith_waterman_affine_scores_prepared(batch).tolist()
+        yield "affine farrar batch", m._smith_waterman_affine_farrar_scores_prepared(
+            batch).tolist()
+    batch = m._prepare_needleman_wunsch_affine_scores(query, targets, **kw)
+    yield "nw affine batch", m._needleman_wunsch_affine_scores_prepared(batch).tolist()
+
+
+def expected_scores(query, targets, match, mismatch, gap_open, gap_extend):
+    gaps = (gap_open, gap_extend)
+    local = [smith_waterman(query, t, match, mismatch, *gaps) for t in targets]
+    glob = [needleman_wunsch(query, t, match, mismatch, *gaps) for t in targets]
+    # The linear striped routes answer equal match and mismatch scores in closed form; the
+    # affine ones always run the striped model.
+    striped = [striped_local(query, t, match, mismatch, gaps) for t in targets]
+    affine = [smith_waterman_striped(query, t, match, mismatch, *gaps) for t in targets]
+    return {
+        "sw pair": local[0], "nw pair": glob[0], "sw list": local, "nw list": glob,
+        "sw top-k": local, "farrar pair": striped[0], "farrar list": striped,
+        "sw path info": local[0], "nw path info": glob[0], "farrar prepared": striped[0],
+        "affine prepared": affine[0], "affine prepared as farrar": affine[0],
+        "affine farrar prepared": affine[0], "nw affine prepared": glob[0],
+        "sw batch": striped, "farrar batch": striped, "nw batch": glob,
+        "affine batch": affine, "affine farrar batch": affine, "nw affine batch": glob,
+    }
+
+
+@settings(max_examples=400)
+@given(case=lane_limit_cases())
+def test_every_score_route_is_exact_up_to_the_lane_limits(modules, case):
+    query, targets, match, mismatch, gap_open, gap_extend = case
+    expected = expected_scores(*case)
+    kw = dict(match_score=match, mismatch_score=mismatch, gap_open_score=gap_open,
+              gap_extend_score=gap_extend)
+    for m in modules:
+        automatic = list(score_routes(m, query, targets, kw))
+        wide = list(score_routes(m, query, targets, dict(kw, width=64)))
+        for (name, got), (_, at_64) in zip(automatic, wide):
+            assert (name, got) == (name, expected[name]), m.__name__
+            assert (name, at_64) == (name, expected[name]), m.__name__
+
+
+# Found at the edges of the lane types: a scan constant of the global linear kernel that did
+# not fit its lane wrapped to a positive value and raised real cells.
+KNOWN = [
+    ((b"A", b"CCCCCC"), dict(gap_score=-10), -51),
+    ((b"A", b"CCCCCC"), dict(gap_score=-10, width=32), -51),
+    ((b"A", b"BBBBA"), dict(match_score=5000, gap_score=-5000), -15000),
+]
+
+
+@pytest.mark.parametrize("args, kw, expected", KNOWN)
+def test_known_global_scores_at_the_lane_limits(modules, args, kw, expected):
+    for m in modules:
+        assert m.needleman_wunsch_score(*args, **kw) == expected, m.__name__
+        assert m.needleman_wunsch_scores(args[0], [args[1]], **kw).tolist() == [expected]
+        if has_batches(m):
+            batch = m._prepare_needleman_wunsch_scores(args[0], [args[1]], **kw)
+            assert m._needleman_wunsch_scores_prepared(batch).tolist() == [expected]
