@@ -13,7 +13,14 @@ import textwrap
 
 import pytest
 
-MODULES = ["tarnwick._avx2", "tarnwick._avx10_256", "tarnwick._swar"]
+from tarnwick import _cpu
+
+# The modules this processor runs; the others answer every call with the backend's RuntimeError.
+_KINDS = {"tarnwick._avx2": "X86_AVX2", "tarnwick._avx10_256": "X86_AVX10_256",
+          "tarnwick._swar": "SWAR"}
+MODULES = [pytest.param(name, marks=pytest.mark.skipif(
+    not _cpu.backend_is_available(getattr(_cpu.BackendKind, kind)),
+    reason=f"processor cannot run {name}")) for name, kind in _KINDS.items()]
 # Freed blocks are overwritten and go through malloc, where the address sanitizer tracks them.
 DEBUG_ALLOCATOR = dict(os.environ, PYTHONMALLOC="malloc_debug")
 
