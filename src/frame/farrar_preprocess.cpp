@@ -8,6 +8,7 @@
 #include "frame/errors.h"
 #include "frame/kernel_width.h"
 #include "frame/prepare.h"
+#include "frame/sequence_view.h"
 
 namespace nb = nanobind;
 
@@ -226,13 +227,11 @@ FarrarPair farrar_preprocess_pair(nb::handle query, nb::handle target, std::int6
 FarrarBatch farrar_preprocess_batch(nb::handle query, nb::handle targets, std::int64_t match,
                                     std::int64_t mismatch, std::int64_t gap_open,
                                     std::int64_t gap_extend, std::uint32_t width) {
-    PyObject *sequence =
-        PySequence_Fast(targets.ptr(), "targets must be a sequence of target sequences");
-    if (!sequence)
-        throw nb::python_error();
-    nb::object hold = nb::steal(sequence);
-    const std::size_t count = static_cast<std::size_t>(PySequence_Fast_GET_SIZE(sequence));
-    PyObject **items = PySequence_Fast_ITEMS(sequence);
+    // The targets are frozen into a tuple of strong references: an item's __hash__ or __eq__
+    // may clear, grow or replace the caller's list while the items are encoded.
+    const SequenceView view(targets);
+    const std::size_t count = view.size();
+    PyObject *const *items = view.items();
 
     PyObject *q = query.ptr();
     bool all_bytes = count > 0, all_str = count > 0;
