@@ -1,6 +1,7 @@
 """All-pairs scoring with cdist against rapidfuzz.process.cdist with the same worker count: 1,500
 x 4,000 words of 3-12 letters and 10,000 x 10,000 names of 5-30 letters, with Levenshtein,
-Indel and Jaro-Winkler, on one worker and on every core. rapidfuzz is asked for the result dtype
+Indel and Jaro-Winkler, on one worker and on every core, and the gain of a second worker on 2,000
+x 4,000 words (one worker's time over two workers', beside rapidfuzz's own). rapidfuzz is asked for the result dtype
 tarnwick returns (int64 distances, float64 similarities), so both write equal matrices; the two
 are timed alternately, best of several rounds, and the ratio is tarnwick's time over
 rapidfuzz's (below 1: tarnwick is faster). Pin the run (taskset) on a shared machine."""
@@ -26,6 +27,8 @@ rf_distance = optional_import("rapidfuzz.distance")
 CORES = len(os.sched_getaffinity(0))
 # Ratio each scorer must reach (tarnwick time / rapidfuzz time).
 TARGETS = {0: 0.6, 8: 0.6, 7: 0.9}
+# One worker's time over two workers' that the Levenshtein words matrix must reach.
+TWO_WORKER_GAIN = 1.8
 
 
 def words(rng, count, low, high):
@@ -95,7 +98,28 @@ def bench_workload(title, queries, targets, rounds):
         print(f"  {'matrix only':<14}{workers:>8}{floor * 1e3:>10.1f}ms")
 
 
+def bench_two_workers(queries, targets, rounds):
+    """One worker's time over two workers', Levenshtein, for both libraries."""
+    print(f"\ntwo workers, words of 3-12 letters: {len(queries)} x {len(targets)}, Levenshtein")
+    fns = [lambda w=w: native.cdist(queries, targets, scorer=0, cpu_count=w) for w in (1, 2)]
+    if rf_distance is not None:
+        peer = rf_distance.Levenshtein.distance
+        fns += [lambda w=w: rf_process.cdist(queries, targets, scorer=peer, workers=w,
+                                             dtype=np.int64) for w in (1, 2)]
+    times = compare(fns, rounds)
+    print(f"  {'library':<12}{'1 worker':>10}{'2 workers':>11}{'1 / 2':>8}{'target':>8}")
+    for name, pair in (("tarnwick", times[0:2]), ("rapidfuzz", times[2:4])):
+        if len(pair) < 2:
+            print(f"  {name:<12}{'(absent)':>10}")
+            continue
+        one, two = pair
+        target = f"{TWO_WORKER_GAIN:>8.2f}" if name == "tarnwick" else ""
+        print(f"  {name:<12}{one * 1e3:>8.1f}ms{two * 1e3:>9.1f}ms{one / two:>8.2f}{target}")
+
+
 def main():
+    rng = random.Random(2000)
+    bench_two_workers(words(rng, 2000, 3, 12), words(rng, 4000, 3, 12), rounds=9)
     rng = random.Random(1500)
     bench_workload("words of 3-12 letters", words(rng, 1500, 3, 12), words(rng, 4000, 3, 12),
                    rounds=7)

@@ -23,7 +23,7 @@ namespace tarnwick {
 // Bytes for the cells of a matrix and their release. From 2 MiB up the block starts on a 2 MiB
 // boundary and, up to about the size of the last-level cache, is advised for transparent huge
 // pages, so that its first touches fault once per 2 MiB rather than once per 4 KiB; where the
-// system offers none the advice is ignored.
+// system offers none the advice is ignored. Larger blocks are advised against them.
 void *allocate_matrix_bytes(std::size_t bytes);
 void free_matrix_bytes(void *cells, std::size_t bytes) noexcept;
 

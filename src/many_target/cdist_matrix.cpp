@@ -46,10 +46,9 @@ void *allocate_matrix_bytes(std::size_t bytes) {
     void *cells = std::aligned_alloc(huge_page_bytes, rounded);
     if (!cells)
         throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (rounded <= huge_page_limit())
-        madvise(cells, rounded, MADV_HUGEPAGE);
-#endif
+    // Said either way, so that a system that gives huge pages to every region does not give
+    // them to a matrix that small pages serve better.
+    madvise(cells, rounded, rounded <= huge_page_limit() ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     return cells;
 }
 
