@@ -340,6 +340,22 @@ def test_cdist_rows_equal_the_batch_functions(m, scorer_id, cpu_count):
                           m.cdist(both, list(both), scorer=scorer_id, cpu_count=cpu_count))
 
 
+def test_matrices_of_successive_calls_hold_their_own_scores(m):
+    # Matrices from 2 MiB up may reuse the block of the last matrix freed: every cell of the
+    # new one, the symmetric diagonal included, must come from its own call. The rows checked
+    # hold diagonal cells of the symmetric calls.
+    rng = random.Random(5)
+    words = [bytes(rng.choice(b"abc") for _ in range(rng.randint(0, 6))) for _ in range(700)]
+    others = [bytes(rng.choice(b"xyz") for _ in range(rng.randint(0, 6))) for _ in range(700)]
+    for queries, targets, scorer in [(words, words, 0), (others, words, 1), (words, words, 1),
+                                     (others, others, 0), (words[:520], others, 9)]:
+        out = m.cdist(queries, targets, scorer=scorer, cpu_count=2)
+        rows = getattr(m, ROW_FUNCTIONS[scorer])
+        for i in range(0, len(queries), 97):
+            assert np.array_equal(out[i], rows(queries[i], targets)), (scorer, i)
+        del out
+
+
 # Target lengths straddle every lane width of the packed targets (8, 16, 32 and 64 bits, then
 # the four-lane kernels); the queries add lengths the packed rows hand to the row kernels.
 STRADDLE = [0, 1, 2, 7, 8, 9, 15, 16, 17, 31, 32, 33, 63, 64, 65, 90]

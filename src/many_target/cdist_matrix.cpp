@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <thread>
@@ -37,26 +38,84 @@ std::size_t huge_page_limit() {
     return limit;
 }
 
+namespace {
+
+// The block of the last matrix freed, up to `retained_limit`, kept for the next one. Memory
+// this process frees goes back to the system, and on a virtual machine the host may take the
+// freed blocks back too: faulting them in again cost the next call milliseconds per huge page,
+// at random (measured: a 51 MB matrix from 3 ms to 140 ms). A matrix that the next call reuses
+// never faults at all; a rows-overwrite-every-cell matrix needs no zeroing either.
+constexpr std::size_t retained_limit = std::size_t{128} << 20;
+
+struct RetainedBlock {
+    std::mutex mutex;
+    void *cells = nullptr;
+    std::size_t bytes = 0;
+};
+
+RetainedBlock &retained_block() {
+    static RetainedBlock *block = new RetainedBlock; // never destroyed: frees may come late
+    return *block;
+}
+
+std::size_t rounded_to_huge_pages(std::size_t bytes) {
+    if (bytes > std::numeric_limits<std::size_t>::max() - huge_page_bytes)
+        throw std::bad_alloc();
+    return (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+}
+
+} // namespace
+
 void *allocate_matrix_bytes(std::size_t bytes) {
     if (bytes < huge_page_bytes)
         return ::operator new(bytes);
-    if (bytes > std::numeric_limits<std::size_t>::max() - huge_page_bytes)
-        throw std::bad_alloc();
-    const std::size_t rounded = (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+    const std::size_t rounded = rounded_to_huge_pages(bytes);
+    const bool huge = rounded <= huge_page_limit();
+    if (rounded <= retained_limit) {
+        RetainedBlock &block = retained_block();
+        void *reused = nullptr, *stale = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(block.mutex);
+            // Reused when it fits and is not more than twice the size asked for.
+            if (block.cells && block.bytes >= rounded && block.bytes / 2 <= rounded)
+                reused = block.cells;
+            else
+                stale = block.cells;
+            block.cells = nullptr;
+            block.bytes = 0;
+        }
+        std::free(stale);
+        if (reused)
+            return reused;
+    }
     void *cells = std::aligned_alloc(huge_page_bytes, rounded);
     if (!cells)
         throw std::bad_alloc();
     // Said either way, so that a system that gives huge pages to every region does not give
     // them to a matrix that small pages serve better.
-    madvise(cells, rounded, rounded <= huge_page_limit() ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    madvise(cells, rounded, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     return cells;
 }
 
 void free_matrix_bytes(void *cells, std::size_t bytes) noexcept {
-    if (bytes < huge_page_bytes)
+    if (bytes < huge_page_bytes) {
         ::operator delete(cells);
-    else
-        std::free(cells);
+        return;
+    }
+    const std::size_t rounded = (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+    if (rounded <= retained_limit) {
+        RetainedBlock &block = retained_block();
+        void *stale;
+        {
+            const std::lock_guard<std::mutex> lock(block.mutex);
+            stale = block.cells;
+            block.cells = cells;
+            block.bytes = rounded;
+        }
+        std::free(stale);
+        return;
+    }
+    std::free(cells);
 }
 
 namespace cdist_detail {
