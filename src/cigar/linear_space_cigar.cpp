@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cigar/banded_linear_cigar.h"
 #include "cigar/linear_rows.h"
 #include "frame/cell_width.h"
 #include "frame/edit_ops.h"
@@ -11,9 +12,6 @@
 namespace tarnwick {
 
 namespace {
-
-constexpr std::uint64_t full_matrix_cells = 0xFFFFFF;
-constexpr std::uint64_t leaf_cells = 4096;
 
 using linear_rows::add;
 using linear_rows::contiguous;
@@ -112,11 +110,14 @@ std::string nw_linear_space_cigar(const std::uint8_t *query, std::size_t m,
 }
 
 std::string nw_linear_space_cigar(const FarrarPair &pair, std::int64_t match,
-                                  std::int64_t mismatch, std::int64_t gap) {
+                                  std::int64_t mismatch, std::int64_t gap,
+                                  const BandedLinearEngines *banded) {
     return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class C>() {
-        return nw_linear_space_cigar<C>(pair.query_channels.data(), pair.query_channels.size(),
-                                        pair.target_channels.data(), pair.target_channels.size(),
-                                        C(match), C(mismatch), C(gap));
+        const std::uint8_t *q = pair.query_channels.data(), *t = pair.target_channels.data();
+        const std::size_t m = pair.query_channels.size(), n = pair.target_channels.size();
+        if (banded)
+            return nw_banded_linear_cigar<C>(*banded, q, m, t, n, C(match), C(mismatch), C(gap));
+        return nw_linear_space_cigar<C>(q, m, t, n, C(match), C(mismatch), C(gap));
     });
 }
 

@@ -35,6 +35,11 @@ struct ChannelView {
     }
 };
 
+// Pairs of up to this many cells take one direction matrix; views of up to leaf_cells cells
+// (or of one query symbol) are the leaves of the divide and conquer.
+inline constexpr std::uint64_t full_matrix_cells = 0xFFFFFF;
+inline constexpr std::uint64_t leaf_cells = 4096;
+
 // One instance per signed cell type C; the callers pass gap <= 0.
 template <class C>
 std::string nw_linear_space_cigar(const std::uint8_t *query, std::size_t m,
@@ -52,10 +57,13 @@ template <class C>
 std::string global_linear_block_ops(ChannelView query, ChannelView target, C match, C mismatch,
                                     C gap);
 
-// The instance of the pair's width; another width raises RuntimeError "unsupported profile
-// traceback width".
+struct BandedLinearEngines;
+
+// The instance of the pair's width, on the backend's banded fills where it has them (the
+// same text); another width raises RuntimeError "unsupported profile traceback width".
 std::string nw_linear_space_cigar(const FarrarPair &pair, std::int64_t match,
-                                  std::int64_t mismatch, std::int64_t gap);
+                                  std::int64_t mismatch, std::int64_t gap,
+                                  const BandedLinearEngines *banded);
 
 #define TARNWICK_LINEAR_SPACE(EXTERN, C)                                                          \
     EXTERN template std::string nw_linear_space_cigar<C>(const std::uint8_t *, std::size_t,       \
