@@ -119,9 +119,10 @@ template <class C> struct BandedLinear {
     bool walk(const std::uint8_t *q, const std::uint8_t *t, band::Band b, Emit &&emit) const {
         const std::int64_t m = b.rows, n = b.columns;
         std::vector<std::uint64_t> offsets(static_cast<std::size_t>(m + n + 2));
-        for (std::int64_t d = 0; d <= m + n; ++d)
-            offsets[d + 1] = offsets[d] + static_cast<std::uint64_t>(
-                                              std::max<std::int64_t>(0, b.last(d) - b.first(d) + 1));
+        for (std::int64_t d = 0; d <= m + n; ++d) {
+            const std::int64_t cells = std::max<std::int64_t>(0, b.last(d) - b.first(d) + 1);
+            offsets[d + 1] = offsets[d] + static_cast<std::uint64_t>(cells);
+        }
         auto codes = std::make_unique_for_overwrite<std::uint8_t[]>(offsets[m + n + 1] +
                                                                     banded_code_slack);
         if (!engines.directions(task(q, t, b), offsets.data(), codes.get()))

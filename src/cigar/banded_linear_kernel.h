@@ -101,26 +101,29 @@ void banded_linear_fill(const BandedLinearTask &task, T *row, const std::uint64_
     }
 }
 
-template <class Ops> bool banded_linear_last_row(const BandedLinearTask &task, void *row) {
-    switch (task.width) {
-    case 8: banded_linear_fill<Ops, std::int8_t, false>(task, static_cast<std::int8_t *>(row), nullptr, nullptr); return true;
-    case 16: banded_linear_fill<Ops, std::int16_t, false>(task, static_cast<std::int16_t *>(row), nullptr, nullptr); return true;
-    case 32: banded_linear_fill<Ops, std::int32_t, false>(task, static_cast<std::int32_t *>(row), nullptr, nullptr); return true;
-    case 64: banded_linear_fill<Ops, std::int64_t, false>(task, static_cast<std::int64_t *>(row), nullptr, nullptr); return true;
+// Calls fill.template operator()<T>() with the lane type of `width`; false for any other.
+template <class F> bool with_task_lanes(unsigned width, F &&fill) {
+    switch (width) {
+    case 8: fill.template operator()<std::int8_t>(); return true;
+    case 16: fill.template operator()<std::int16_t>(); return true;
+    case 32: fill.template operator()<std::int32_t>(); return true;
+    case 64: fill.template operator()<std::int64_t>(); return true;
     default: return false;
     }
+}
+
+template <class Ops> bool banded_linear_last_row(const BandedLinearTask &task, void *row) {
+    return with_task_lanes(task.width, [&]<class T>() {
+        banded_linear_fill<Ops, T, false>(task, static_cast<T *>(row), nullptr, nullptr);
+    });
 }
 
 template <class Ops>
 bool banded_linear_directions(const BandedLinearTask &task, const std::uint64_t *offsets,
                               std::uint8_t *codes) {
-    switch (task.width) {
-    case 8: banded_linear_fill<Ops, std::int8_t, true>(task, nullptr, offsets, codes); return true;
-    case 16: banded_linear_fill<Ops, std::int16_t, true>(task, nullptr, offsets, codes); return true;
-    case 32: banded_linear_fill<Ops, std::int32_t, true>(task, nullptr, offsets, codes); return true;
-    case 64: banded_linear_fill<Ops, std::int64_t, true>(task, nullptr, offsets, codes); return true;
-    default: return false;
-    }
+    return with_task_lanes(task.width, [&]<class T>() {
+        banded_linear_fill<Ops, T, true>(task, nullptr, offsets, codes);
+    });
 }
 
 template <class Ops> constexpr BandedLinearEngines make_banded_linear_engines() {

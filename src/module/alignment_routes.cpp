@@ -154,9 +154,10 @@ AlignmentPath global_linear_path(const FarrarPair &pair, std::int64_t match,
         std::string operations = nw_banded_linear_operations<C>(
             *banded, pair.query_channels.data(), m, pair.target_channels.data(), n, C(match),
             C(mismatch), C(gap));
+        // The walk follows an optimal alignment: its operations rescore to H(m, n).
         C score = 0;
         for (const char op : operations)
-            score = static_cast<C>(score + (op == '=' ? C(match) : op == 'X' ? C(mismatch) : C(gap)));
+            score = static_cast<C>(score + (op == '=' ? match : op == 'X' ? mismatch : gap));
         return alignment_path_from_operations(score, 0, m, 0, n, std::move(operations));
     });
 }
