@@ -152,6 +152,27 @@ def test_route_threshold(banded, query_length, target_length):
             scalar().needleman_wunsch_cigar(query, target, **kw)
 
 
+@pytest.mark.parametrize("query_length, target_length, scores", [
+    (21, 21, (1, -3, -3)),       # bound 126: 8-bit cells
+    (21, 22, (1, -3, -3)),       # 129: 16-bit
+    (64, 63, (1, -1, -1)),       # 127: 8-bit, 32 lanes
+    (64, 64, (1, -1, -1)),       # 128: 16-bit
+    (4095, 4096, (4, -4, -4)),   # 32,764: 16-bit cells, the full matrix
+    (4096, 4096, (4, -4, -4)),   # 32,768: 32-bit, divide and conquer
+])
+def test_lane_limits(banded, query_length, target_length, scores):
+    rng = random.Random(query_length + target_length)
+    query = [rng.choice("AB") for _ in range(query_length)]
+    target = mutate(rng, query, max(2, query_length // 8), "AB")
+    target = (target + [rng.choice("AB") for _ in range(target_length)])[:target_length]
+    query, target = "".join(query).encode(), "".join(target).encode()
+    kw = dict(match_score=scores[0], mismatch_score=scores[1], gap_score=scores[2])
+    assert banded.needleman_wunsch_cigar(query, target, **kw) == \
+        scalar().needleman_wunsch_cigar(query, target, **kw)
+    if query_length < 100:
+        assert_full_matrix_walk(banded, query, target, *scores)
+
+
 def test_unrelated_pairs_keep_the_whole_matrix(banded):
     # No band helps: the rule's band is the whole matrix and the walk is the full one.
     rng = random.Random(11)
