@@ -1,13 +1,14 @@
-"""Time and memory of the global linear CIGAR on related DNA pairs (10 % edits) against the
-peers. First the time ratios, every pair timed side by side in this interpreter (calls
-alternate, best of several): match 2, mismatch -1, gap -1 at 2 kb and 12 kb against
-parasail's nw_trace_striped_16 with its CIGAR, and unit costs (0, -1, -1) at 12 kb against
-edlib's global path. Then memory: each measurement runs in a fresh interpreter, which reports
-the rise of its peak resident size over the call and the call's best wall time. The module to
-measure is the first argument (tarnwick._avx2 by default)."""
+"""Memory and time of the global linear CIGAR on related DNA pairs (10 % edits) against the
+peers. First memory: each measurement runs in a fresh interpreter, which reports the rise of
+its peak resident size over the call and the call's best wall time. Then the time ratios,
+every pair timed side by side in this interpreter (calls alternate, best of several): match 2,
+mismatch -1, gap -1 at 12 kb and 2 kb against parasail's nw_trace_striped_16 with its CIGAR,
+and unit costs (0, -1, -1) at 12 kb against edlib's global path. The module to measure is the
+first argument (tarnwick._avx2 by default)."""
 
 import importlib
 import json
+import pathlib
 import random
 import subprocess
 import sys
@@ -17,22 +18,12 @@ import time
 MODULE = sys.argv[1] if len(sys.argv) > 1 else "tarnwick._avx2"
 
 CHILD = textwrap.dedent("""
-    import json, random, resource, sys, time
+    import json, resource, sys, time
 
     which, length, repeat = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-    rng = random.Random(length)
-    a = [rng.choice("ACGT") for _ in range(length)]
-    b = list(a)
-    for _ in range(length // 10):  # 10 % edits: substitutions, deletions, insertions
-        k = rng.randrange(len(b))
-        kind = rng.randrange(3)
-        if kind == 0:
-            b[k] = rng.choice("ACGT")
-        elif kind == 1:
-            del b[k]
-        else:
-            b.insert(k, rng.choice("ACGT"))
-    a, b = "".join(a), "".join(b)
+    sys.path.insert(0, HERE)
+    from bench_alignment_paths import related_pair
+    a, b = related_pair(length)
     if which == "tarnwick":
         import importlib
         module = importlib.import_module(MODULE)
@@ -53,7 +44,7 @@ CHILD = textwrap.dedent("""
         del out
     after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     print(json.dumps({"seconds": best, "peak_rise_kib": after - before, "peak_kib": after}))
-""").replace("MODULE", repr(MODULE))
+""").replace("MODULE", repr(MODULE)).replace("HERE", repr(str(pathlib.Path(__file__).parent)))
 
 
 def measure(which, length, repeat):
@@ -63,7 +54,8 @@ def measure(which, length, repeat):
 
 
 def related_pair(length):
-    """The pair the memory children build for the same length."""
+    """A random DNA sequence and a copy with length // 10 edits: substitutions, deletions,
+    insertions."""
     rng = random.Random(length)
     a = [rng.choice("ACGT") for _ in range(length)]
     b = list(a)
@@ -120,8 +112,8 @@ def peer_rows():
 
 
 def main():
-    peer_rows()
-    print(f"\nneedleman_wunsch_cigar of {MODULE}, related DNA pairs (10 % edits), "
+    # The memory children first: a child's peak resident size starts from its parent's.
+    print(f"needleman_wunsch_cigar of {MODULE}, related DNA pairs (10 % edits), "
           "match 2, mismatch -1, gap -1")
     rows = {}
     for which in ("tarnwick", "parasail"):
@@ -134,7 +126,8 @@ def main():
           f"peak rise ratio {t['peak_rise_kib'] / max(p['peak_rise_kib'], 1):.4f} (target <= 0.25)")
     big = measure("tarnwick", 60000, 1)
     print(f"  60 kb tarnwick  {big['seconds']:8.3f} s   peak {big['peak_kib'] / 1024:8.1f} MiB "
-          "(target < 2048 MiB)")
+          "(target < 2048 MiB)\n")
+    peer_rows()
 
 
 if __name__ == "__main__":

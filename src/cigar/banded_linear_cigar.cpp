@@ -17,7 +17,6 @@ namespace tarnwick {
 
 namespace {
 
-using linear_rows::add;
 using linear_rows::contiguous;
 
 // Views shorter than this on either side are filled by the scalar rows: their anti-diagonals
@@ -177,71 +176,36 @@ template <class C> struct BandedLinear {
     // optima are the two row values there, which give the halves' own bands.
     void recurse(ChannelView query, ChannelView target, band::Band b,
                  std::string &operations) const {
-        const std::uint64_t m = query.size(), n = target.size();
-        if (m == 0) {
-            operations.append(n, 'I');
+        if (linear_space_unsplit(query, target, operations,
+                                 [&] { leaf(query, target, b, operations); }))
             return;
-        }
-        if (n == 0) {
-            operations.append(m, 'D');
-            return;
-        }
-        std::uint64_t cells;
-        if (m == 1 || (!__builtin_mul_overflow(m, n, &cells) && cells <= leaf_cells)) {
-            leaf(query, target, b, operations);
-            return;
-        }
-        const std::uint64_t half = m / 2;
+        const std::uint64_t m = query.size(), n = target.size(), half = m / 2;
         const ChannelView upper = query.first(half), lower = query.from(half);
-        std::uint64_t split = 0;
-        std::int64_t upper_score = 0, lower_score = 0;
+        LinearSplit<C> split;
         if (std::int64_t(half) >= vector_sides && std::int64_t(n) >= vector_sides) {
             std::vector<std::uint8_t> qs, ts, qr, tr;
-            const std::int64_t rows = std::int64_t(half), columns = std::int64_t(n),
-                               delta = std::int64_t(n) - std::int64_t(m);
-            const band::Band top{rows, columns, b.low, b.high};
-            const band::Band bottom{std::int64_t(m) - rows, columns, delta - b.high,
+            const std::int64_t delta = std::int64_t(n) - std::int64_t(m);
+            const band::Band top{std::int64_t(half), std::int64_t(n), b.low, b.high};
+            const band::Band bottom{std::int64_t(m - half), std::int64_t(n), delta - b.high,
                                     delta - b.low};
             const std::vector<C> forward =
                 last_row(contiguous(upper, qs), contiguous(target, ts), top);
             const std::vector<C> backward =
                 last_row(contiguous(lower.reverse(), qr), contiguous(target.reverse(), tr),
                          bottom);
-            const std::int64_t f0 = top.row_first(), b0 = bottom.row_first();
-            const std::int64_t j0 = std::max(f0, columns - bottom.row_last()),
-                               j1 = std::min(top.row_last(), columns - b0);
-            std::int64_t best_j = j0;
-            C best = add(forward[j0 - f0], backward[columns - j0 - b0]);
-            for (std::int64_t j = j0 + 1; j <= j1; ++j) {
-                const C sum = add(forward[j - f0], backward[columns - j - b0]);
-                if (sum > best) {
-                    best = sum;
-                    best_j = j;
-                }
-            }
-            split = std::uint64_t(best_j);
-            upper_score = forward[best_j - f0];
-            lower_score = backward[columns - best_j - b0];
+            // The columns of the cut row inside both bands (the same columns).
+            const std::uint64_t f0 = top.row_first(), b0 = bottom.row_first();
+            split = first_best_split(forward, f0, backward, b0,
+                                     std::max<std::uint64_t>(f0, n - bottom.row_last()),
+                                     std::min<std::uint64_t>(top.row_last(), n - b0), n);
         } else {
-            std::vector<C> forward, backward;
-            global_linear_last_row(upper, target, match, mismatch, gap, forward);
-            global_linear_last_row(lower.reverse(), target.reverse(), match, mismatch, gap,
-                                   backward);
-            C best = add(forward[0], backward[n]);
-            for (std::uint64_t i = 1; i <= n; ++i) {
-                const C sum = add(forward[i], backward[n - i]);
-                if (sum > best) {
-                    best = sum;
-                    split = i;
-                }
-            }
-            upper_score = forward[split];
-            lower_score = backward[n - split];
+            split = linear_space_split(upper, lower, target, match, mismatch, gap);
         }
-        recurse(upper, target.first(split),
-                rule.holding(std::int64_t(half), std::int64_t(split), upper_score), operations);
-        recurse(lower, target.from(split),
-                rule.holding(std::int64_t(m - half), std::int64_t(n - split), lower_score),
+        const std::int64_t column = std::int64_t(split.column);
+        recurse(upper, target.first(split.column),
+                rule.holding(std::int64_t(half), column, split.upper), operations);
+        recurse(lower, target.from(split.column),
+                rule.holding(std::int64_t(m - half), std::int64_t(n) - column, split.lower),
                 operations);
     }
 };

@@ -56,39 +56,25 @@ std::string global_linear_block_ops(ChannelView query, ChannelView target, C mat
 }
 
 template <class C>
+LinearSplit<C> linear_space_split(ChannelView upper, ChannelView lower, ChannelView target,
+                                  C match, C mismatch, C gap) {
+    std::vector<C> forward, backward;
+    global_linear_last_row(upper, target, match, mismatch, gap, forward);
+    global_linear_last_row(lower.reverse(), target.reverse(), match, mismatch, gap, backward);
+    return first_best_split(forward, 0, backward, 0, 0, target.size(), target.size());
+}
+
+template <class C>
 void linear_space_cigar_recurse(ChannelView query, ChannelView target, C match, C mismatch, C gap,
                                 std::string &operations) {
-    const std::uint64_t m = query.size(), n = target.size();
-    if (m == 0) {
-        operations.append(n, 'I');
+    if (linear_space_unsplit(query, target, operations, [&] {
+            operations += global_linear_block_ops(query, target, match, mismatch, gap);
+        }))
         return;
-    }
-    if (n == 0) {
-        operations.append(m, 'D');
-        return;
-    }
-    std::uint64_t cells;
-    if (m == 1 || (!__builtin_mul_overflow(m, n, &cells) && cells <= leaf_cells)) {
-        operations += global_linear_block_ops(query, target, match, mismatch, gap);
-        return;
-    }
-    const std::uint64_t half = m / 2;
+    const std::uint64_t half = query.size() / 2;
     const ChannelView upper = query.first(half), lower = query.from(half);
-    std::uint64_t split = 0;
-    {
-        std::vector<C> forward, backward;
-        global_linear_last_row(upper, target, match, mismatch, gap, forward);
-        global_linear_last_row(lower.reverse(), target.reverse(), match, mismatch, gap, backward);
-        // The smallest target column with the best sum of the two halves.
-        C best = add(forward[0], backward[n]);
-        for (std::uint64_t i = 1; i <= n; ++i) {
-            const C sum = add(forward[i], backward[n - i]);
-            if (sum > best) {
-                best = sum;
-                split = i;
-            }
-        }
-    }
+    const std::uint64_t split =
+        linear_space_split(upper, lower, target, match, mismatch, gap).column;
     linear_space_cigar_recurse(upper, target.first(split), match, mismatch, gap, operations);
     linear_space_cigar_recurse(lower, target.from(split), match, mismatch, gap, operations);
 }
