@@ -5,6 +5,7 @@ reports its peak resident size and the call's best wall time; at 10 kb each CIGA
 against the full-matrix CIGAR of the same call (and the full-matrix path)."""
 
 import json
+import pathlib
 import subprocess
 import sys
 import textwrap
@@ -13,23 +14,13 @@ MODULE = "tarnwick._avx10_256"
 AFFINE = dict(gap_open_score=-3, gap_extend_score=-1)
 
 CHILD = textwrap.dedent("""
-    import importlib, json, random, resource, sys, time
+    import importlib, json, resource, sys, time
 
     function, length, repeat, kwargs = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), \\
         json.loads(sys.argv[4])
-    rng = random.Random(length)
-    a = [rng.choice("ACGT") for _ in range(length)]
-    b = list(a)
-    for _ in range(length // 10):  # substitutions, deletions, insertions
-        k = rng.randrange(len(b))
-        kind = rng.randrange(3)
-        if kind == 0:
-            b[k] = rng.choice("ACGT")
-        elif kind == 1:
-            del b[k]
-        else:
-            b.insert(k, rng.choice("ACGT"))
-    query, target = "".join(a).encode(), "".join(b).encode()
+    sys.path.insert(0, HERE)
+    from bench_alignment_paths import related_pair
+    query, target = (s.encode() for s in related_pair(length))
     call = getattr(importlib.import_module(MODULE), function)
     before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     best = float("inf")
@@ -40,7 +31,7 @@ CHILD = textwrap.dedent("""
         del out
     after = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     print(json.dumps({"seconds": best, "peak_kib": after, "peak_rise_kib": after - before}))
-""").replace("MODULE", repr(MODULE))
+""").replace("MODULE", repr(MODULE)).replace("HERE", repr(str(pathlib.Path(__file__).parent)))
 
 
 def measure(function, length, repeat, **kwargs):

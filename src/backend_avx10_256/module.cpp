@@ -4,6 +4,7 @@
 #include "metrics/pair_kernels.h"
 #include "score/affine_score_engines.h"
 #include "score/score_engines.h"
+#include "cigar/banded_linear_engines.h"
 
 #ifdef TARNWICK_AVX10_ACCEPT_AVX512
 constexpr bool accept_avx512 = true;
@@ -17,6 +18,7 @@ NB_MODULE(_avx10_256, m) {
                     backend_supported(BackendId::Avx10_256, cpu_features(), accept_avx512),
                     &avx10_256_many_target_kernels(), &avx10_256_score_engines()};
     backend.affine_score = &avx10_256_affine_score_engines();
+    backend.banded_linear = &avx10_256_banded_linear_engines();
     // The all-pairs rows run on this backend's kernels; the guard keeps them off processors
     // that lack its instruction set.
     set_row_kernels(avx10_256_row_kernels());

@@ -84,6 +84,18 @@ struct SimdOps : backend_avx2::SimdOps {
     template <class T, int N> TARNWICK_SIMD_OP Vec shift_up_lanes(Vec v) {
         return shift_up_lanes<T, N>(v, zero());
     }
+
+    // Lane narrowing by one truncating move per width.
+    template <class T> TARNWICK_SIMD_OP void store_lane_bytes(std::uint8_t *p, Vec v) {
+        if constexpr (sizeof(T) == 2)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm256_cvtepi16_epi8(v));
+        else if constexpr (sizeof(T) == 4)
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm256_cvtepi32_epi8(v));
+        else if constexpr (sizeof(T) == 8)
+            _mm_storeu_si32(p, _mm256_cvtepi64_epi8(v));
+        else
+            Base::store_lane_bytes<T>(p, v);
+    }
 };
 
 } // namespace tarnwick::backend_avx10_256

@@ -5,6 +5,7 @@
 #include "score/affine_score_engines.h"
 #include "score/score_engines.h"
 #include "traceback/traceback_engines.h"
+#include "cigar/banded_linear_engines.h"
 
 NB_MODULE(_avx2, m) {
     using namespace tarnwick;
@@ -13,6 +14,7 @@ NB_MODULE(_avx2, m) {
                     &avx2_many_target_kernels(), &avx2_score_engines()};
     backend.affine_score = &avx2_affine_score_engines();
     backend.traceback = &avx2_traceback_engines();
+    backend.banded_linear = &avx2_banded_linear_engines();
     // The all-pairs rows run on this backend's kernels; the guard keeps them off processors
     // that lack its instruction set.
     set_row_kernels(avx2_row_kernels());

@@ -180,6 +180,31 @@ struct SimdOps {
         return shift_up_lanes<T, N>(v, zero());
     }
 
+    // The low byte of every lane, lane k to p[k] (lanes<T> bytes); lane values lie in 0 .. 127.
+    template <class T> TARNWICK_SIMD_OP void store_lane_bytes(std::uint8_t *p, Vec v) {
+        if constexpr (sizeof(T) == 1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v);
+        } else if constexpr (sizeof(T) == 2) {
+            // packs interleaves the 128-bit halves: bytes 0-7 | 0-7 || 8-15 | 8-15
+            const __m256i packed = _mm256_permute4x64_epi64(_mm256_packs_epi16(v, v), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm256_castsi256_si128(packed));
+        } else if constexpr (sizeof(T) == 4) {
+            const __m256i words = _mm256_packs_epi32(v, v);
+            const __m256i bytes = _mm256_packs_epi16(words, words);
+            const __m256i packed =
+                _mm256_permutevar8x32_epi32(bytes, _mm256_setr_epi32(0, 4, 0, 4, 0, 4, 0, 4));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm256_castsi256_si128(packed));
+        } else {
+            const __m256i low = _mm256_shuffle_epi8(
+                v, _mm256_setr_epi8(0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                    0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+            const std::uint32_t two = static_cast<std::uint32_t>(_mm256_extract_epi16(low, 0));
+            const std::uint32_t four =
+                two | static_cast<std::uint32_t>(_mm256_extract_epi16(low, 8)) << 16;
+            __builtin_memcpy(p, &four, 4);
+        }
+    }
+
     template <class T> TARNWICK_SIMD_OP T extract(Vec v, int lane) {
         alignas(32) T lanes_of[32 / sizeof(T)];
         _mm256_store_si256(reinterpret_cast<__m256i *>(lanes_of), v);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "cigar/banded_linear_cigar.h"
 #include "cigar/linear_rows.h"
 #include "frame/cell_width.h"
 #include "frame/edit_ops.h"
@@ -11,9 +12,6 @@
 namespace tarnwick {
 
 namespace {
-
-constexpr std::uint64_t full_matrix_cells = 0xFFFFFF;
-constexpr std::uint64_t leaf_cells = 4096;
 
 using linear_rows::add;
 using linear_rows::contiguous;
@@ -58,39 +56,25 @@ std::string global_linear_block_ops(ChannelView query, ChannelView target, C mat
 }
 
 template <class C>
+LinearSplit<C> linear_space_split(ChannelView upper, ChannelView lower, ChannelView target,
+                                  C match, C mismatch, C gap) {
+    std::vector<C> forward, backward;
+    global_linear_last_row(upper, target, match, mismatch, gap, forward);
+    global_linear_last_row(lower.reverse(), target.reverse(), match, mismatch, gap, backward);
+    return first_best_split(forward, 0, backward, 0, 0, target.size(), target.size());
+}
+
+template <class C>
 void linear_space_cigar_recurse(ChannelView query, ChannelView target, C match, C mismatch, C gap,
                                 std::string &operations) {
-    const std::uint64_t m = query.size(), n = target.size();
-    if (m == 0) {
-        operations.append(n, 'I');
+    if (linear_space_unsplit(query, target, operations, [&] {
+            operations += global_linear_block_ops(query, target, match, mismatch, gap);
+        }))
         return;
-    }
-    if (n == 0) {
-        operations.append(m, 'D');
-        return;
-    }
-    std::uint64_t cells;
-    if (m == 1 || (!__builtin_mul_overflow(m, n, &cells) && cells <= leaf_cells)) {
-        operations += global_linear_block_ops(query, target, match, mismatch, gap);
-        return;
-    }
-    const std::uint64_t half = m / 2;
+    const std::uint64_t half = query.size() / 2;
     const ChannelView upper = query.first(half), lower = query.from(half);
-    std::uint64_t split = 0;
-    {
-        std::vector<C> forward, backward;
-        global_linear_last_row(upper, target, match, mismatch, gap, forward);
-        global_linear_last_row(lower.reverse(), target.reverse(), match, mismatch, gap, backward);
-        // The smallest target column with the best sum of the two halves.
-        C best = add(forward[0], backward[n]);
-        for (std::uint64_t i = 1; i <= n; ++i) {
-            const C sum = add(forward[i], backward[n - i]);
-            if (sum > best) {
-                best = sum;
-                split = i;
-            }
-        }
-    }
+    const std::uint64_t split =
+        linear_space_split(upper, lower, target, match, mismatch, gap).column;
     linear_space_cigar_recurse(upper, target.first(split), match, mismatch, gap, operations);
     linear_space_cigar_recurse(lower, target.from(split), match, mismatch, gap, operations);
 }
@@ -112,11 +96,14 @@ std::string nw_linear_space_cigar(const std::uint8_t *query, std::size_t m,
 }
 
 std::string nw_linear_space_cigar(const FarrarPair &pair, std::int64_t match,
-                                  std::int64_t mismatch, std::int64_t gap) {
+                                  std::int64_t mismatch, std::int64_t gap,
+                                  const BandedLinearEngines *banded) {
     return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class C>() {
-        return nw_linear_space_cigar<C>(pair.query_channels.data(), pair.query_channels.size(),
-                                        pair.target_channels.data(), pair.target_channels.size(),
-                                        C(match), C(mismatch), C(gap));
+        const std::uint8_t *q = pair.query_channels.data(), *t = pair.target_channels.data();
+        const std::size_t m = pair.query_channels.size(), n = pair.target_channels.size();
+        if (banded)
+            return nw_banded_linear_cigar<C>(*banded, q, m, t, n, C(match), C(mismatch), C(gap));
+        return nw_linear_space_cigar<C>(q, m, t, n, C(match), C(mismatch), C(gap));
     });
 }
 

@@ -10,6 +10,7 @@ struct ManyTargetKernels;
 struct ScoreEngines;
 struct AffineScoreEngines;
 struct TracebackEngines;
+struct BandedLinearEngines;
 
 enum class BackendId { Avx2, Avx10_256, Swar };
 
@@ -25,6 +26,9 @@ struct Backend {
     // Score-first masked and striped affine tracebacks (src/traceback/traceback_engines.h);
     // only _avx2 has them, the others trace on the full-matrix engines.
     const TracebackEngines *traceback = nullptr;
+    // Banded vector fills of the global linear CIGARs and paths
+    // (src/cigar/banded_linear_engines.h); null for _swar, which keeps the scalar fills.
+    const BandedLinearEngines *banded_linear = nullptr;
 };
 
 // Whether this processor runs the backend; `accept_avx512` relaxes the AVX10.1/256

@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "cigar/affine_checkpoints.h"
+#include "cigar/banded_linear_cigar.h"
 #include "cigar/linear_space_cigar.h"
 #include "cigar/trade_cigar.h"
 #include "frame/backend.h"
+#include "frame/cell_width.h"
 #include "frame/farrar_preprocess.h"
 #include "frame/prepare.h"
 #include "frame/errors.h"
@@ -140,6 +142,26 @@ AlignmentPath smith_waterman_linear_profile_path(nb::handle query, nb::handle ta
     return sw_linear_traceback_path(pair, match, mismatch, gap);
 }
 
+// The global linear path of one encoded pair: the full-matrix walk, on the backend's banded
+// fills where it has them.
+AlignmentPath global_linear_path(const FarrarPair &pair, std::int64_t match,
+                                 std::int64_t mismatch, std::int64_t gap) {
+    const BandedLinearEngines *banded = active_backend().banded_linear;
+    if (!banded)
+        return nw_linear_traceback_path(pair, match, mismatch, gap);
+    return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class C>() {
+        const std::size_t m = pair.query_channels.size(), n = pair.target_channels.size();
+        std::string operations = nw_banded_linear_operations<C>(
+            *banded, pair.query_channels.data(), m, pair.target_channels.data(), n, C(match),
+            C(mismatch), C(gap));
+        // The walk follows an optimal alignment: its operations rescore to H(m, n).
+        C score = 0;
+        for (const char op : operations)
+            score = static_cast<C>(score + (op == '=' ? match : op == 'X' ? mismatch : gap));
+        return alignment_path_from_operations(score, 0, m, 0, n, std::move(operations));
+    });
+}
+
 AlignmentPath smith_waterman_linear_path_info(nb::handle query, nb::handle target,
                                               std::int64_t match, std::int64_t mismatch,
                                               std::int64_t gap, std::uint32_t width) {
@@ -152,7 +174,7 @@ AlignmentPath needleman_wunsch_linear_path_info(nb::handle query, nb::handle tar
                                                 std::int64_t match, std::int64_t mismatch,
                                                 std::int64_t gap, std::uint32_t width) {
     const FarrarPair pair = encode_linear(query, target, match, mismatch, gap, width);
-    return nw_linear_traceback_path(pair, match, mismatch, gap);
+    return global_linear_path(pair, match, mismatch, gap);
 }
 
 std::string smith_waterman_linear_cigar(nb::handle query, nb::handle target, std::int64_t match,
@@ -171,7 +193,7 @@ std::string nw_linear_space_cigar_by_width(nb::handle query, nb::handle target,
                                            std::int64_t match, std::int64_t mismatch,
                                            std::int64_t gap, std::uint32_t width) {
     const FarrarPair pair = encode_linear(query, target, match, mismatch, gap, width);
-    return nw_linear_space_cigar(pair, match, mismatch, gap);
+    return nw_linear_space_cigar(pair, match, mismatch, gap, active_backend().banded_linear);
 }
 
 AlignmentPath smith_waterman_affine_path_info(nb::handle query, nb::handle target,
@@ -284,7 +306,7 @@ AlignmentResult needleman_wunsch_alignment(nb::handle query, nb::handle target,
     return rendered_alignment(
         query, target, match, mismatch, gap_open, gap_extend, width, [&](const FarrarPair &pair) {
             return gap_open == gap_extend
-                       ? nw_linear_traceback_path(pair, match, mismatch, gap_open)
+                       ? global_linear_path(pair, match, mismatch, gap_open)
                        : affine_path<false>(pair, match, mismatch, gap_open, gap_extend);
         });
 }

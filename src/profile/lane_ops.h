@@ -65,6 +65,10 @@ template <class Ops, class T> struct LaneOps {
     template <int N> TARNWICK_SIMD_OP Vec shift_up_lanes(Vec v) {
         return Ops::template shift_up_lanes<T, N>(v);
     }
+    // The low byte of every lane, lane k to p[k]; lane values lie in 0 .. 127.
+    TARNWICK_SIMD_OP void store_lane_bytes(std::uint8_t *p, Vec v) {
+        Ops::template store_lane_bytes<T>(p, v);
+    }
     TARNWICK_SIMD_OP T extract(Vec v, int lane) { return Ops::template extract<T>(v, lane); }
     TARNWICK_SIMD_OP T hmax(Vec v) { return Ops::template hmax<T>(v); }
     // a + b, except that a lane holding the minimum stays the minimum: minus infinity absorbs.

@@ -76,6 +76,17 @@ template <class Ops, class T> void check_lane_type() {
         CHECK(L::hmax(L::load(values)) == T(-50));
     }
     CHECK(L::hmax(L::broadcast(low)) == low);
+
+    // Narrowing to bytes: lane k's value in byte k, nothing written past the lanes.
+    for (int k = 0; k < n; ++k)
+        values[k] = static_cast<U>((k * 5 + 1) % 128);
+    std::uint8_t bytes[33];
+    std::memset(bytes, 0xEE, sizeof(bytes));
+    L::store_lane_bytes(bytes, L::load(values));
+    bool narrowed = bytes[n] == 0xEE;
+    for (int k = 0; k < n; ++k)
+        narrowed = narrowed && bytes[k] == (k * 5 + 1) % 128;
+    CHECK(narrowed);
 }
 
 template <class T> void check_aligned_vector() {
