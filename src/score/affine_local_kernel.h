@@ -4,8 +4,10 @@
 // vertical gap inside a column) start at 0 at the borders.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -73,6 +75,24 @@ template <class T> struct LocalRows {
     }
 };
 
+// What a run on lanes narrower than the encoder's width returns when its cells came too near
+// the top of the lanes to be trusted: the score needs wider lanes.
+inline constexpr std::int64_t saturated_score = -1;
+
+// Whether a local affine run on lanes of T holds these scores (no gap value positive): every
+// score fits T, and so does gap_open + gap_extend, the lowest value a vertical gap adds up to
+// before the opening from H wins over it. Such a run then reaches every real cell exactly until
+// its best score nears the lane maximum, which it reports as `saturated_score`.
+template <class T>
+bool narrow_local_lanes_hold(std::int64_t match, std::int64_t mismatch, std::int64_t gap_open,
+                             std::int64_t gap_extend) {
+    constexpr std::int64_t low = std::numeric_limits<T>::min(),
+                           high = std::numeric_limits<T>::max();
+    auto fits = [](std::int64_t v) { return v >= low && v <= high; };
+    return gap_open <= 0 && gap_extend <= 0 && fits(match) && fits(mismatch) &&
+           gap_open >= low && gap_extend >= low && gap_open + gap_extend >= low;
+}
+
 // The largest lane value of a profile: no cell gains more than it from a diagonal step.
 template <class L>
 std::int64_t profile_maximum(const typename L::Unsigned *profile, std::size_t elements) {
@@ -99,9 +119,14 @@ std::int64_t profile_maximum(const typename L::Unsigned *profile, std::size_t el
 //   it descends from. So the first `deferred` segments are not raised in the row; the next
 //   column raises its diagonals there as it reads them. Only a carry that outlives them takes
 //   a branch; unless one does, no carry runs through a whole lane either.
+// A `narrow` run (lanes narrower than the score bound, scores that narrow_local_lanes_hold)
+// returns `saturated_score` once its best H reaches the lane maximum less profile_max: until
+// then no real cell's diagonal sum can pass the maximum, F and E stay at or above
+// gap_open + gap_extend and 0, and the few additions that can run lower saturate. Spare lanes
+// may wrap, but no real cell reads them.
 template <class Ops, class U, std::size_t FixedSegments = 0>
 std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64_t *offsets,
-                                     std::size_t count, std::int64_t profile_max) {
+                                     std::size_t count, std::int64_t profile_max, bool narrow) {
     using T = std::make_signed_t<U>;
     using L = LaneOps<Ops, T>;
     using Vec = typename L::Vec;
@@ -129,7 +154,7 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
     // Whether a carry may live through a whole lane: c[k - 1] + S * x > c[k] in some lane
     // (otherwise each lane's carry is the one from the lane just below).
     auto through_lane = [&](Vec c) {
-        return L::any_gt(L::add(L::shift_up(c), step_penalties[0]), c);
+        return L::any_gt(L::add_saturate(L::shift_up(c), step_penalties[0]), c);
     };
     // max(h + gap_open, 0): a carry at or below it entering the next segment raises nothing
     // further down
@@ -144,7 +169,7 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
         for (; i < S; ++i) {
             const Vec h = L::load(h_store + i * lanes);
             L::store(h_store + i * lanes, L::max(h, c));
-            c = L::add(c, vx);
+            c = L::add_saturate(c, vx);
             if (!L::any_gt(c, open_floor(h)))
                 break;
         }
@@ -157,7 +182,7 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
     const T *P = profile;
     Vec diag, f, top_before, top_after;
     // One segment. hp is H before F; H >= 0 since E >= 0 (8, 16 bits) or by the clamp.
-    auto step = [&]<bool watch>(std::size_t i, Vec &top) {
+    auto step = [&]<bool watch>(std::size_t i, Vec &top) __attribute__((always_inline)) {
         const Vec ei = L::load(e + i * lanes);
         Vec hp = L::max(L::add(diag, L::load(P + i * lanes)), ei);
         if constexpr (!saturating)
@@ -173,7 +198,7 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
         f = L::max(L::add(f, vx), ho);
     };
     // The main pass of one column; `watch` keeps its largest H in top_before / top_after.
-    auto column = [&]<bool watch>() {
+    auto column = [&]<bool watch>() __attribute__((always_inline)) {
         // diag = H of the previous column one position up: lane k takes lane k - 1 of the
         // last segment, lane 0 the zero border
         diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
@@ -204,6 +229,7 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
 
     // best: the best H so far, in every lane; bound: per lane, at least every H of the column
     Vec best = zero, bound = zero;
+    const std::int64_t ceiling = std::int64_t(L::maximum) - std::max<std::int64_t>(profile_max, 0);
     bool watch = profile_max > 0;
     for (std::size_t t = 0; t < count; ++t) {
         P = profile + offsets[t];
@@ -212,8 +238,11 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
             column.template operator()<true>();
             bound = L::max(L::bits_and(top_before, before_mask),
                            L::bits_and(top_after, after_mask));
-            if (L::any_gt(bound, best))
+            if (L::any_gt(bound, best)) {
                 best = L::broadcast(L::hmax(bound));
+                if (narrow && L::extract(best, 0) >= ceiling)
+                    return saturated_score;
+            }
         } else {
             column.template operator()<false>();
             bound = L::add(bound, rise);
@@ -226,17 +255,17 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
         if (defer) {
             owed[0] = c;
             for (std::size_t k = 1; k < deferred; ++k)
-                owed[k] = L::add(owed[k - 1], vx);
-            const Vec after = L::add(owed[deferred - 1], vx);
+                owed[k] = L::add_saturate(owed[k - 1], vx);
+            const Vec after = L::add_saturate(owed[deferred - 1], vx);
             const Vec h = L::load(h_store + (deferred - 1) * lanes);
             if (L::any_gt(after, open_floor(h))) {
                 if (through_lane(c)) {
                     c = local_lane_carry<L>(f, step_penalties);
                     owed[0] = c;
                     for (std::size_t k = 1; k < deferred; ++k)
-                        owed[k] = L::add(owed[k - 1], vx);
+                        owed[k] = L::add_saturate(owed[k - 1], vx);
                 }
-                raise_from(deferred, L::add(owed[deferred - 1], vx));
+                raise_from(deferred, L::add_saturate(owed[deferred - 1], vx));
             }
         } else {
             if (through_lane(c))
@@ -250,10 +279,12 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
 }
 
 // The local score when a gap value is positive or extending costs more than opening: H feeds
-// every opening, and F is carried across the lanes one lane per sweep.
+// every opening, and F is carried across the lanes one lane per sweep. The diagonal sum
+// saturates, so a `narrow` run whose real cells reached the lane maximum holds it in its best
+// score and returns `saturated_score`.
 template <class Ops, class U>
 std::int64_t sw_affine_reopening_run(StripedAffineState<U> &s, const std::uint64_t *offsets,
-                                     std::size_t count) {
+                                     std::size_t count, bool narrow) {
     using T = std::make_signed_t<U>;
     using L = LaneOps<Ops, T>;
     using Vec = typename L::Vec;
@@ -280,7 +311,8 @@ std::int64_t sw_affine_reopening_run(StripedAffineState<U> &s, const std::uint64
         Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
         auto column_step = [&](std::size_t i, Vec &best) {
             Vec ei = L::load(e + i * lanes);
-            Vec h = L::max(L::max(L::add(diag, L::load(P + i * lanes)), ei), L::max(f, zero));
+            Vec h = L::max(L::max(L::add_saturate(diag, L::load(P + i * lanes)), ei),
+                           L::max(f, zero));
             L::store(h_store + i * lanes, h);
             best = L::max(best, h);
             const Vec ho = L::add(h, vo);
@@ -318,48 +350,64 @@ std::int64_t sw_affine_reopening_run(StripedAffineState<U> &s, const std::uint64
     const Vec counted = L::max(L::select(L::eq(before_mask, zero), zero, best_before),
                                L::select(L::eq(after_mask, zero), zero, best_after));
     const T top = L::hmax(counted);
+    if (narrow && top == L::maximum)
+        return saturated_score;
     return top > 0 ? std::int64_t(top) : 0;
 }
 
+// `narrow`: the lanes are narrower than the score bound (see narrow_local_lanes_hold); the
+// run may then return `saturated_score`.
 template <class Ops, class U, bool Q1024>
 std::int64_t sw_affine_striped_kernel(StripedAffineState<U> &s, const std::uint64_t *offsets,
-                                      std::size_t count, std::int64_t profile_max) {
+                                      std::size_t count, std::int64_t profile_max,
+                                      bool narrow = false) {
     if (s.segments == 0 || count == 0)
         return 0;
     const auto o = std::make_signed_t<U>(s.gap_open), x = std::make_signed_t<U>(s.gap_extend);
     if (!(o <= 0 && x <= 0 && o <= x))
-        return sw_affine_reopening_run<Ops, U>(s, offsets, count);
+        return sw_affine_reopening_run<Ops, U>(s, offsets, count, narrow);
     if constexpr (Q1024 && sizeof(U) == 4) {
         if (s.query_length == 1024)
-            return sw_affine_extending_run<Ops, U, 128>(s, offsets, count, profile_max);
+            return sw_affine_extending_run<Ops, U, 128>(s, offsets, count, profile_max, false);
     }
-    return sw_affine_extending_run<Ops, U>(s, offsets, count, profile_max);
+    return sw_affine_extending_run<Ops, U>(s, offsets, count, profile_max, narrow);
+}
+
+template <class Ops, class U>
+std::int64_t state_profile_maximum(const StripedAffineState<U> &s) {
+    using L = LaneOps<Ops, std::make_signed_t<U>>;
+    return profile_maximum<L>(s.profile.data(), s.profile.size());
 }
 
 template <class Ops, class U, bool Q1024>
 std::int64_t sw_affine_striped_kernel(StripedAffineState<U> &s, const std::uint64_t *offsets,
-                                      std::size_t count) {
+                                      std::size_t count, bool narrow = false) {
     if (s.segments == 0 || count == 0)
         return 0;
-    using L = LaneOps<Ops, std::make_signed_t<U>>;
-    return sw_affine_striped_kernel<Ops, U, Q1024>(
-        s, offsets, count, profile_maximum<L>(s.profile.data(), s.profile.size()));
+    return sw_affine_striped_kernel<Ops, U, Q1024>(s, offsets, count,
+                                                   state_profile_maximum<Ops>(s), narrow);
+}
+
+// The local score of target i of a batch state (0 past its offset lists).
+template <class Ops, class U, bool Q1024>
+std::int64_t sw_affine_batch_target(StripedAffineBatchState<U> &b, std::size_t i,
+                                    std::int64_t profile_max, bool narrow) {
+    StripedAffineState<U> &s = b.state;
+    s.target_length = b.target_lengths[i];
+    if (i >= b.per_target_offsets.size())
+        return 0;
+    return sw_affine_striped_kernel<Ops, U, Q1024>(s, b.per_target_offsets[i].data(),
+                                                   b.per_target_offsets[i].size(), profile_max,
+                                                   narrow);
 }
 
 // One local score per target of a batch state, into out[0 .. targets).
 template <class Ops, class U, bool Q1024>
-void sw_affine_striped_batch(StripedAffineBatchState<U> &b, std::int64_t *out) {
-    StripedAffineState<U> &s = b.state;
-    using L = LaneOps<Ops, std::make_signed_t<U>>;
-    const std::int64_t profile_max = profile_maximum<L>(s.profile.data(), s.profile.size());
-    for (std::size_t i = 0; i < b.target_lengths.size(); ++i) {
-        s.target_length = b.target_lengths[i];
-        out[i] = i < b.per_target_offsets.size()
-                     ? sw_affine_striped_kernel<Ops, U, Q1024>(s, b.per_target_offsets[i].data(),
-                                                               b.per_target_offsets[i].size(),
-                                                               profile_max)
-                     : 0;
-    }
+void sw_affine_striped_batch(StripedAffineBatchState<U> &b, std::int64_t *out,
+                             bool narrow = false) {
+    const std::int64_t profile_max = state_profile_maximum<Ops>(b.state);
+    for (std::size_t i = 0; i < b.target_lengths.size(); ++i)
+        out[i] = sw_affine_batch_target<Ops, U, Q1024>(b, i, profile_max, narrow);
 }
 
 } // namespace tarnwick::TARNWICK_ISA
