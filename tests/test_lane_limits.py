@@ -339,3 +339,44 @@ def test_prepared_local_objects_evaluate_globally_as_their_twins(modules):
             local = m._prepare_smith_waterman_affine_scores(query, [target, query], **kw)
             assert (m._needleman_wunsch_affine_scores_prepared(local).tolist() ==
                     m.needleman_wunsch_scores(query, [target, query], **kw).tolist())
+
+
+# Long queries run in blocks of 256 segments (8192 positions on 8-bit lanes, 4096 on 16-bit,
+# 2048 on 32-bit, 1024 on 64-bit) that pass H and the vertical gap down their edges. Planted
+# alignments cross an edge on the diagonal and through a vertical gap (query symbols the target
+# lacks), short or longer than a whole lane.
+@pytest.mark.parametrize("scores, length, edge, core", [
+    ((1, -3, -5, -2), 13000, 8192, 30),        # 8-bit lanes, small scores
+    ((1, -3, -4, 0), 13000, 8192, 30),         # free extension: a gap through a whole lane
+    ((2, -1, -3, -1), 9000, 4096, 300),        # 8-bit lanes saturate, then 16-bit
+    ((40000, -20000, -60000, -20000), 5000, 2048, 200),
+    ((3000000, -1000000, -4000000, -1000000), 3000, 1024, 150),
+])
+@pytest.mark.parametrize("shift", [-3, 0, 1, 40])
+def test_long_queries_cross_their_block_edges(modules, swar, scores, length, edge, core, shift):
+    import random
+
+    rng = random.Random(length + shift)
+    match, mismatch, gap_open, gap_extend = scores
+    kw = dict(match_score=match, mismatch_score=mismatch, gap_open_score=gap_open,
+              gap_extend_score=gap_extend)
+    side = lambda n: "".join(rng.choice("ACGT") for _ in range(n))  # noqa: E731
+    first, second, third = side(core), side(core), side(core)
+    targets = []
+    for gap in (0, 3, 40, 300):
+        # `first` ends `shift` positions past the edge, then `gap` query symbols, `second`
+        head = side(edge + shift - core)
+        query = head + first + side(gap) + second
+        query += side(edge - 10 - len(query) % edge) + third  # `third` straddles the next edge
+        query += side(length - len(query))
+        target = side(20) + first + second + side(30) + third + side(20)
+        targets.append((query.encode(), target.encode()))
+    vector = [m for m in modules if m is not swar]
+    for query, target in targets:
+        expected = swar.smith_waterman_score(query, target, **kw)
+        for m in vector:
+            for width in (None, 64):
+                got = (m.smith_waterman_score(query, target, width=width, **kw),
+                       m.smith_waterman_farrar_score(query, target, width=width, **kw),
+                       m.smith_waterman_top_k(query, [target], k=1, width=width, **kw)[0][1])
+                assert got == (expected,) * 3, (m.__name__, width)

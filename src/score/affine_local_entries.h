@@ -46,6 +46,9 @@ std::int64_t AffineLocalEntries<Ops, Q1024>::farrar_score(const FarrarPair &pair
         score = with_lane_type(
             widths.width[k], "unsupported affine Farrar score width", [&](auto lane) {
                 using U = decltype(lane);
+                if (runs_in_query_blocks<U>(pair.query_channels.size(), gap_open, gap_extend))
+                    return sw_affine_blocked_score<Ops, U>(pair, match, mismatch, gap_open,
+                                                           gap_extend, widths.narrow(k));
                 StripedAffineState<U> s =
                     build_affine_state<U>(pair, match, mismatch, gap_open, gap_extend);
                 return sw_affine_striped_kernel<Ops, U, Q1024>(

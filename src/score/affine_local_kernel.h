@@ -102,6 +102,16 @@ std::int64_t profile_maximum(const typename L::Unsigned *profile, std::size_t el
     return L::hmax(top);
 }
 
+// The edge between a block of the query and the block above it, one entry per target column:
+// H and F leaving the last position of the block above on entry, of this block on return (the
+// last block writes nothing). `best` carries the best score from block to block.
+template <class T> struct QueryBlockEdge {
+    T *h;
+    T *f;
+    bool last;
+    std::int64_t best;
+};
+
 // The local score when extending never costs more than opening (gap_open <= gap_extend <= 0).
 // A gap is then never reopened: E and F take their openings from H before F raises it (a
 // vertical-then-horizontal gap scores what the horizontal-then-vertical one does), and F alone
@@ -124,9 +134,13 @@ std::int64_t profile_maximum(const typename L::Unsigned *profile, std::size_t el
 // then no real cell's diagonal sum can pass the maximum, F and E stay at or above
 // gap_open + gap_extend and 0, and the few additions that can run lower saturate. Spare lanes
 // may wrap, but no real cell reads them.
+// With an `edge` the state holds one block of a long query, whose rows stay in the first-level
+// cache: H and F of the block above enter lane 0 at the top of each column, and the block's own
+// leave through the edge. A block other than the last has no spare lanes.
 template <class Ops, class U, std::size_t FixedSegments = 0>
 std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64_t *offsets,
-                                     std::size_t count, std::int64_t profile_max, bool narrow) {
+                                     std::size_t count, std::int64_t profile_max, bool narrow,
+                                     QueryBlockEdge<std::make_signed_t<U>> *edge = nullptr) {
     using T = std::make_signed_t<U>;
     using L = LaneOps<Ops, T>;
     using Vec = typename L::Vec;
@@ -181,6 +195,9 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
         owed[k] = zero;
     const T *P = profile;
     Vec diag, f, top_before, top_after;
+    // from the edge: H of the block above at the previous column, F entering this one
+    Vec above = zero, entering = zero;
+    const Vec lane_zero = low_lanes_mask<L>(1);
     // One segment. hp is H before F; H >= 0 since E >= 0 (8, 16 bits) or by the clamp.
     auto step = [&]<bool watch>(std::size_t i, Vec &top) __attribute__((always_inline)) {
         const Vec ei = L::load(e + i * lanes);
@@ -201,8 +218,8 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
     auto column = [&]<bool watch>() __attribute__((always_inline)) {
         // diag = H of the previous column one position up: lane k takes lane k - 1 of the
         // last segment, lane 0 the zero border
-        diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
-        f = zero;
+        diag = L::shift_up(L::load(h_load + (S - 1) * lanes), above);
+        f = L::bits_and(entering, lane_zero);
         std::size_t i = 0;
         if (defer) {
             for (; i < deferred; ++i) {
@@ -228,16 +245,29 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
     };
 
     // best: the best H so far, in every lane; bound: per lane, at least every H of the column
-    Vec best = zero, bound = zero;
+    Vec best = edge ? L::broadcast(T(edge->best)) : zero, bound = zero;
     const std::int64_t ceiling = std::int64_t(L::maximum) - std::max<std::int64_t>(profile_max, 0);
     bool watch = profile_max > 0;
+    T h_above = 0; // the edge's H of the previous column, before this block wrote its own
     for (std::size_t t = 0; t < count; ++t) {
         P = profile + offsets[t];
+        Vec lifted = bound;
+        if (edge) {
+            // A column's H also rises from the diagonal of the block above and takes the
+            // vertical gap entering it, neither above the best score
+            above = L::broadcast(h_above);
+            h_above = edge->h[t];
+            entering = L::broadcast(edge->f[t]);
+            lifted = L::max(L::add(L::max(bound, above), rise), entering);
+            watch = L::any_gt(lifted, best);
+        }
         if (watch) {
             top_before = top_after = zero;
             column.template operator()<true>();
             bound = L::max(L::bits_and(top_before, before_mask),
                            L::bits_and(top_after, after_mask));
+            if (edge)
+                bound = L::max(bound, entering);
             if (L::any_gt(bound, best)) {
                 best = L::broadcast(L::hmax(bound));
                 if (narrow && L::extract(best, 0) >= ceiling)
@@ -245,9 +275,10 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
             }
         } else {
             column.template operator()<false>();
-            bound = L::add(bound, rise);
+            bound = edge ? lifted : L::add(bound, rise);
         }
         watch = L::any_gt(L::add(bound, rise), best);
+        const Vec f_end = f;
 
         // c[k]: the vertical gap entering the top of lane k from the lane below, exact unless
         // some carry lives through a whole lane
@@ -273,8 +304,20 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
             if (L::any_gt(c, zero))
                 raise_from(0, c);
         }
+        if (edge && !edge->last) {
+            // F leaving the bottom of the top lane: its own, or the carry entering it run
+            // through the whole lane
+            Vec carry = L::shift_up(f_end);
+            if (through_lane(carry))
+                carry = local_lane_carry<L>(f_end, step_penalties);
+            const Vec leaving = L::max(f_end, L::add_saturate(carry, step_penalties[0]));
+            edge->f[t] = L::extract(leaving, lanes - 1);
+            edge->h[t] = L::extract(L::load(h_store + (S - 1) * lanes), lanes - 1);
+        }
         std::swap(h_load, h_store);
     }
+    if (edge)
+        edge->best = L::extract(best, 0);
     return L::extract(best, 0);
 }
 
@@ -386,6 +429,44 @@ std::int64_t sw_affine_striped_kernel(StripedAffineState<U> &s, const std::uint6
         return 0;
     return sw_affine_striped_kernel<Ops, U, Q1024>(s, offsets, count,
                                                    state_profile_maximum<Ops>(s), narrow);
+}
+
+// Queries of more than 384 segments run in blocks of 256 (extending regime only), so that a
+// block's rows and its profile row, 32 KB in all, stay in the first-level cache.
+inline constexpr std::size_t query_block_segments = 256;
+
+template <class U> bool runs_in_query_blocks(std::size_t query_length, std::int64_t gap_open,
+                                             std::int64_t gap_extend) {
+    return gap_open <= gap_extend && gap_extend <= 0 && query_length > 384 * lanes_of<U>;
+}
+
+// The local score of one pair, the query cut into blocks that pass H and F down their edge.
+template <class Ops, class U>
+std::int64_t sw_affine_blocked_score(const FarrarPair &pair, std::int64_t match,
+                                     std::int64_t mismatch, std::int64_t gap_open,
+                                     std::int64_t gap_extend, bool narrow) {
+    using T = std::make_signed_t<U>;
+    constexpr std::size_t block = query_block_segments * lanes_of<U>;
+    const std::size_t m = pair.query_channels.size(), n = pair.target_channels.size();
+    if (n == 0)
+        return 0;
+    AlignedVector<T> h(n, 0), f(n, 0);
+    QueryBlockEdge<T> edge{h.data(), f.data(), false, 0};
+    FarrarPair part;
+    part.width = pair.width;
+    part.target_channels = pair.target_channels;
+    std::int64_t score = 0;
+    for (std::size_t start = 0; start < m && score != saturated_score; start += block) {
+        const std::size_t end = std::min(m, start + block);
+        part.query_channels.assign(pair.query_channels.begin() + start,
+                                   pair.query_channels.begin() + end);
+        edge.last = end == m;
+        StripedAffineState<U> s =
+            build_affine_state<U>(part, match, mismatch, gap_open, gap_extend);
+        score = sw_affine_extending_run<Ops, U>(s, s.target_row_offsets.data(), n,
+                                                state_profile_maximum<Ops>(s), narrow, &edge);
+    }
+    return score;
 }
 
 // The local score of target i of a batch state (0 past its offset lists).
