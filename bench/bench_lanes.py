@@ -9,22 +9,11 @@ taskset -c N python bench/bench_lanes.py"""
 import pathlib
 import random
 import sys
-import warnings
 
 sys.path.insert(0, str(pathlib.Path(__file__).parent))
-from runner import PROTEIN, best_time, optional_import, protein_workload  # noqa: E402
-
-warnings.simplefilter("ignore", RuntimeWarning)  # the modules share one iterator class
+from bench_affine import GAPS, line, parasail  # noqa: E402
+from runner import PROTEIN, best_time, protein_workload  # noqa: E402
 from tarnwick import _avx2, _avx10_256, _cpu  # noqa: E402
-
-parasail = optional_import("parasail")
-
-GAPS = dict(match_score=2, mismatch_score=-1, gap_open_score=-3, gap_extend_score=-1)
-
-
-def line(label, seconds, cells, peer=None):
-    ratio = f"   ratio {seconds / peer:5.2f}" if peer else ""
-    print(f"  {label:<52} {seconds * 1e3:9.2f} ms  {cells / seconds / 1e9:6.2f} GCUPS{ratio}")
 
 
 def modules():

@@ -3,6 +3,7 @@
 // when that run saturates; the encoder's width, which holds every cell, comes last.
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "score/affine_local_kernel.h"
@@ -31,6 +32,16 @@ inline LocalLaneWidths local_lane_widths(std::uint8_t width, std::int64_t match,
         w.width[w.count++] = 16;
     w.width[w.count++] = width;
     return w;
+}
+
+// A prepared object of the kind Lanes: the state of the encoder's width and those of the
+// narrower widths, each from state_of(width).
+template <class Lanes, class StateOf>
+void *prepared_lanes(const LocalLaneWidths &widths, std::uint8_t width, StateOf state_of) {
+    auto prepared = std::make_unique<Lanes>(Lanes{state_of(width), {}});
+    for (int k = 0; widths.narrow(k); ++k)
+        prepared->narrower.push_back(state_of(widths.width[k]));
+    return prepared.release();
 }
 
 template <class Ops, bool Q1024>
@@ -73,15 +84,7 @@ void *AffineLocalEntries<Ops, Q1024>::make_prepared(const FarrarPair &pair, std:
                 build_affine_state<U>(pair, match, mismatch, gap_open, gap_extend));
         });
     };
-    auto *prepared = new PreparedAffineLanes{state_of(pair.width), {}};
-    try {
-        for (int k = 0; widths.narrow(k); ++k)
-            prepared->narrower.push_back(state_of(widths.width[k]));
-    } catch (...) {
-        delete prepared;
-        throw;
-    }
-    return prepared;
+    return prepared_lanes<PreparedAffineLanes>(widths, pair.width, state_of);
 }
 
 template <class Ops, bool Q1024>
@@ -168,15 +171,7 @@ void *AffineLocalBatchEntries<Ops, Q1024>::make_prepared(const FarrarBatch &batc
                     build_affine_batch_state<U>(batch, match, mismatch, gap_open, gap_extend));
             });
     };
-    auto *prepared = new PreparedAffineBatchLanes{state_of(batch.width), {}};
-    try {
-        for (int k = 0; widths.narrow(k); ++k)
-            prepared->narrower.push_back(state_of(widths.width[k]));
-    } catch (...) {
-        delete prepared;
-        throw;
-    }
-    return prepared;
+    return prepared_lanes<PreparedAffineBatchLanes>(widths, batch.width, state_of);
 }
 
 template <class Ops, bool Q1024>
