@@ -171,3 +171,212 @@ def test_known_global_scores_at_the_lane_limits(modules, args, kw, expected):
         if has_batches(m):
             batch = m._prepare_needleman_wunsch_scores(args[0], [args[1]], **kw)
             assert m._needleman_wunsch_scores_prepared(batch).tolist() == [expected]
+
+
+# Local affine scores run first on 8- or 16-bit lanes whatever the score bound, and move to
+# wider lanes only when such a run comes near the top of its lanes (its best score plus the
+# largest profile value reaching the lane maximum). The cases below put the real score just
+# under, at and just over those points while the bound picks wider lanes.
+
+def local_affine_routes(m, query, targets, kw, paths=True):
+    """Every local affine score route of the module, as (name, result) pairs."""
+    first = targets[0]
+    yield "pair", m.smith_waterman_score(query, first, **kw)
+    yield "list", m.smith_waterman_scores(query, targets, **kw).tolist()
+    top = m.smith_waterman_top_k(query, targets, k=len(targets), **kw)
+    yield "top-k", [s for _, s, _ in sorted(top, key=lambda entry: entry[2])]
+    yield "top-1", [s for _, s, _ in m.smith_waterman_top_k(query, targets, k=1, **kw)]
+    yield "farrar pair", m.smith_waterman_farrar_score(query, first, **kw)
+    yield "farrar list", m.smith_waterman_farrar_scores(query, targets, **kw).tolist()
+    if paths:
+        yield "path info", m.smith_waterman_path_info(query, first, **kw).score
+    local = m._prepare_smith_waterman_affine_score(query, first, **kw)
+    yield "prepared", m._smith_waterman_affine_score_prepared(local)
+    yield "prepared again", m._smith_waterman_affine_farrar_score_prepared(local)
+    if has_batches(m):
+        batch = m._prepare_smith_waterman_affine_scores(query, targets, **kw)
+        yield "batch", m._smith_waterman_affine_scores_prepared(batch).tolist()
+        yield "batch again", m._smith_waterman_affine_farrar_scores_prepared(batch).tolist()
+
+
+def expected_local(scores, positive):
+    """The expected results of local_affine_routes from one score per target: the scalar
+    model of the pair routes and the striped model of the others differ only for a positive
+    gap value."""
+    local, striped = scores
+    return {"pair": local[0], "list": local, "top-k": local, "top-1": [max(local)],
+            "farrar pair": striped[0], "farrar list": striped, "path info": local[0],
+            "prepared": striped[0], "prepared again": striped[0], "batch": striped,
+            "batch again": striped}
+
+
+def check_local_routes(modules, query, targets, kw, local, striped, widths=(None, 32, 64),
+                       paths=True):
+    expected = expected_local((local, striped), max(kw["gap_open_score"],
+                                                    kw["gap_extend_score"]) > 0)
+    if sorted(local).count(max(local)) > 1:
+        del expected["top-1"]  # which of equal targets is kept is the heap's business
+    for m in modules:
+        for width in widths:
+            for name, got in local_affine_routes(m, query, targets, dict(kw, width=width),
+                                                 paths):
+                if name in expected:
+                    assert (name, width, got) == (name, width, expected[name]), m.__name__
+
+
+def planted(rng, core, flank, alphabet="ACGT"):
+    """(query, target): `core` copied into both between unrelated random flanks."""
+    side = lambda n: "".join(rng.choice(alphabet) for _ in range(n))  # noqa: E731
+    return side(flank) + core + side(flank), side(flank + 3) + core + side(flank)
+
+
+# (lane top, match, mismatch, gap_open, gap_extend): the score of a planted exact copy of k
+# symbols is about match * k; k runs across the point where the narrow run gives up.
+NARROW_TOPS = [
+    (127, 1, -3, -5, -2),
+    (127, 2, -1, -3, -1),
+    (127, 5, -4, -120, -8),     # gaps large against the match, still within 8-bit sums
+    (127, 3, -2, -100, -60),    # gap_open + gap_extend below -128: 16-bit lanes first
+    (127, 2, -2, -2, -6),       # extending costs more than opening
+    (127, 2, -1, -3, 1),        # a positive gap value: no narrow run
+    (32767, 100, -100, -120, -30),
+    (32767, 127, -128, -128, 0),
+    (32767, 300, -200, -400, -100),  # beyond 8-bit scores, 16-bit lanes first
+    (32767, 120, -50, -60, -90),
+]
+
+
+@pytest.mark.parametrize("top, match, mismatch, gap_open, gap_extend", NARROW_TOPS)
+def test_local_affine_scores_at_the_top_of_narrow_lanes(modules, top, match, mismatch,
+                                                        gap_open, gap_extend):
+    import random
+
+    rng = random.Random(top * 7 + match)
+    kw = dict(match_score=match, mismatch_score=mismatch, gap_open_score=gap_open,
+              gap_extend_score=gap_extend)
+    gaps = (gap_open, gap_extend)
+    centre = top // match
+    for k in sorted({centre - 3, centre - 2, centre - 1, centre, centre + 1, centre + 2}):
+        core = "".join(rng.choice("ACGT") for _ in range(k))
+        query, target = planted(rng, core, 6)
+        # a second target holds the core twice over, one a small one that scores low
+        targets = [target, core[: k // 2] + "T" + core, core[:3]]
+        local = [smith_waterman(query, t, match, mismatch, *gaps) for t in targets]
+        striped = [striped_local(query, t, match, mismatch, gaps) for t in targets]
+        check_local_routes(modules, query, targets, kw, local, striped)
+        for kind in (bytes, list):
+            q = query.encode() if kind is bytes else list(query)
+            ts = [t.encode() if kind is bytes else list(t) for t in targets]
+            for m in modules:
+                assert m.smith_waterman_score(q, ts[0], **kw) == local[0]
+
+
+# Long pairs: the old bound (largest magnitude times m + n) picks 32-bit lanes while the real
+# score is far below the 16-bit top, or above it. The module without vector lanes keeps the
+# width of the bound and serves as the oracle.
+@pytest.mark.parametrize("length, scores", [
+    (6000, (1, -3, -5, -2)),       # a small score: 8-bit lanes suffice
+    (5600, (3, -1, -3, -1)),       # scores in the thousands: 16-bit lanes
+    (11000, (2, -1, -3, -1)),      # bound 44,000, score near 4,400
+])
+def test_long_local_affine_pairs_on_narrow_lanes(modules, swar, length, scores):
+    import random
+
+    rng = random.Random(length)
+    match, mismatch, gap_open, gap_extend = scores
+    kw = dict(match_score=match, mismatch_score=mismatch, gap_open_score=gap_open,
+              gap_extend_score=gap_extend)
+    query = "".join(rng.choice("ACGT") for _ in range(length)).encode()
+    target = "".join(rng.choice("ACGT") for _ in range(length)).encode()
+    # a copy of the query scores match * length, past the 16-bit top from 10,923 on at 3
+    targets = [target, query[: length // 3], b"ACGT" * 40]
+    local = [swar.smith_waterman_score(query, t, **kw) for t in targets]
+    assert local[1] == match * (length // 3)
+    vector = [m for m in modules if m is not swar]
+    check_local_routes(vector, query, targets, kw, local, local, widths=(None, 64),
+                       paths=length < 6000)
+
+
+def test_local_affine_batch_mixes_narrow_and_wide_targets(modules):
+    """Targets that saturate the narrow lanes among targets that do not: every score in its
+    place, and the top-k lists in their heap order."""
+    import random
+
+    rng = random.Random(5)
+    core = "".join(rng.choice("ACGT") for _ in range(200))
+    query = "".join(rng.choice("ACGT") for _ in range(40)) + core
+    targets = []
+    for i in range(40):
+        k = rng.choice([5, 20, 60, 62, 63, 64, 65, 120, 200])
+        targets.append("".join(rng.choice("ACGT") for _ in range(rng.randint(0, 30))) +
+                       core[:k])
+    match, mismatch, gap_open, gap_extend = 2, -1, -3, -1
+    kw = dict(match_score=match, mismatch_score=mismatch, gap_open_score=gap_open,
+              gap_extend_score=gap_extend)
+    local = [smith_waterman(query, t, match, mismatch, gap_open, gap_extend) for t in targets]
+    check_local_routes(modules, query, targets, kw, local, local)
+    for m in modules:
+        for k in (1, 3, 10):
+            wide = m.smith_waterman_top_k(query, targets, k=k, width=64, **kw)
+            automatic = m.smith_waterman_top_k(query, targets, k=k, **kw)
+            assert automatic == wide
+            assert [s for _, s, _ in automatic] == [local[i] for _, _, i in automatic]
+
+
+def test_prepared_local_objects_evaluate_globally_as_their_twins(modules):
+    """A local prepared object holds narrower states too; the global evaluation of it still
+    gives the global score, and the local evaluation of a global object the local one."""
+    query, target = b"ACGTTGCAAGGCT" * 12, b"ACGTAGCAAGCT" * 12
+    kw = dict(match_score=2, mismatch_score=-1, gap_open_score=-3, gap_extend_score=-1)
+    for m in modules:
+        local = m._prepare_smith_waterman_affine_score(query, target, **kw)
+        glob = m._prepare_needleman_wunsch_affine_score(query, target, **kw)
+        assert (m._needleman_wunsch_affine_score_prepared(local) ==
+                m.needleman_wunsch_score(query, target, **kw))
+        assert (m._smith_waterman_affine_score_prepared(glob) ==
+                m.smith_waterman_score(query, target, **kw))
+        if has_batches(m):
+            local = m._prepare_smith_waterman_affine_scores(query, [target, query], **kw)
+            assert (m._needleman_wunsch_affine_scores_prepared(local).tolist() ==
+                    m.needleman_wunsch_scores(query, [target, query], **kw).tolist())
+
+
+# Long queries run in blocks of 256 segments (8192 positions on 8-bit lanes, 4096 on 16-bit,
+# 2048 on 32-bit, 1024 on 64-bit) that pass H and the vertical gap down their edges. Planted
+# alignments cross an edge on the diagonal and through a vertical gap (query symbols the target
+# lacks), short or longer than a whole lane.
+@pytest.mark.parametrize("scores, length, edge, core", [
+    ((1, -3, -5, -2), 13000, 8192, 30),        # 8-bit lanes, small scores
+    ((1, -3, -4, 0), 13000, 8192, 30),         # free extension: a gap through a whole lane
+    ((2, -1, -3, -1), 9000, 4096, 300),        # 8-bit lanes saturate, then 16-bit
+    ((40000, -20000, -60000, -20000), 5000, 2048, 200),
+    ((3000000, -1000000, -4000000, -1000000), 3000, 1024, 150),
+])
+@pytest.mark.parametrize("shift", [-3, 0, 1, 40])
+def test_long_queries_cross_their_block_edges(modules, swar, scores, length, edge, core, shift):
+    import random
+
+    rng = random.Random(length + shift)
+    match, mismatch, gap_open, gap_extend = scores
+    kw = dict(match_score=match, mismatch_score=mismatch, gap_open_score=gap_open,
+              gap_extend_score=gap_extend)
+    side = lambda n: "".join(rng.choice("ACGT") for _ in range(n))  # noqa: E731
+    first, second, third = side(core), side(core), side(core)
+    targets = []
+    for gap in (0, 3, 40, 300):
+        # `first` ends `shift` positions past the edge, then `gap` query symbols, `second`
+        head = side(edge + shift - core)
+        query = head + first + side(gap) + second
+        query += side(edge - 10 - len(query) % edge) + third  # `third` straddles the next edge
+        query += side(length - len(query))
+        target = side(20) + first + second + side(30) + third + side(20)
+        targets.append((query.encode(), target.encode()))
+    vector = [m for m in modules if m is not swar]
+    for query, target in targets:
+        expected = swar.smith_waterman_score(query, target, **kw)
+        for m in vector:
+            for width in (None, 64):
+                got = (m.smith_waterman_score(query, target, width=width, **kw),
+                       m.smith_waterman_farrar_score(query, target, width=width, **kw),
+                       m.smith_waterman_top_k(query, [target], k=1, width=width, **kw)[0][1])
+                assert got == (expected,) * 3, (m.__name__, width)

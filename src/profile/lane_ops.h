@@ -26,6 +26,7 @@ template <class Ops, class T> struct LaneOps {
     static constexpr int lanes = Ops::template lanes<T>;
     // The lane minimum: minus infinity of the global kernels.
     static constexpr T minimum = std::numeric_limits<T>::min();
+    static constexpr T maximum = std::numeric_limits<T>::max();
 
     TARNWICK_SIMD_OP Vec load(const void *p) { return Ops::template load<T>(static_cast<const T *>(p)); }
     TARNWICK_SIMD_OP void store(void *p, Vec v) { Ops::template store<T>(static_cast<T *>(p), v); }
@@ -42,6 +43,14 @@ template <class Ops, class T> struct LaneOps {
     // 8- and 16-bit lanes: a - b on unsigned values, held at 0.
     TARNWICK_SIMD_OP Vec sub_unsigned_saturate(Vec a, Vec b) {
         return Ops::template sub_unsigned_saturate<T>(a, b);
+    }
+    // a + b held at the lane range on 8- and 16-bit lanes, so that a run on lanes narrower than
+    // its scores meets the lane maximum instead of wrapping; wider lanes wrap.
+    TARNWICK_SIMD_OP Vec add_saturate(Vec a, Vec b) {
+        if constexpr (sizeof(T) <= 2)
+            return Ops::template add_signed_saturate<T>(a, b);
+        else
+            return add(a, b);
     }
     TARNWICK_SIMD_OP Mask gt(Vec a, Vec b) { return Ops::template gt<T>(a, b); }
     TARNWICK_SIMD_OP Mask eq(Vec a, Vec b) { return Ops::template eq<T>(a, b); }

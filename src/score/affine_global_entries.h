@@ -27,9 +27,11 @@ void *AffineGlobalEntries<Ops>::make_prepared(const FarrarPair &pair, std::int64
                                               std::int64_t gap_extend) {
     return with_lane_type(pair.width, "unsupported affine Farrar score width", [&](auto lane) {
         using U = decltype(lane);
-        return static_cast<void *>(new PreparedAffineState(
-            std::in_place_type<StripedAffineState<U>>,
-            build_nw_affine_state<U>(pair, match, mismatch, gap_open, gap_extend)));
+        return static_cast<void *>(new PreparedAffineLanes{
+            PreparedAffineState(
+                std::in_place_type<StripedAffineState<U>>,
+                build_nw_affine_state<U>(pair, match, mismatch, gap_open, gap_extend)),
+            {}});
     });
 }
 
@@ -39,7 +41,7 @@ template <class Ops> std::int64_t AffineGlobalEntries<Ops>::score_prepared(void 
             using U = decltype(s.gap_open);
             return nw_affine_striped_score<Ops, U>(s);
         },
-        held<PreparedAffineState>(state));
+        held<PreparedAffineLanes>(state).state);
 }
 
 template <class Ops>
@@ -62,9 +64,11 @@ void *AffineGlobalBatchEntries<Ops>::make_prepared(const FarrarBatch &batch, std
     return with_lane_type(
         batch.width, "unsupported prepared batch affine Farrar score width", [&](auto lane) {
             using U = decltype(lane);
-            return static_cast<void *>(new PreparedAffineBatchState(
-                std::in_place_type<StripedAffineBatchState<U>>,
-                build_nw_affine_batch_state<U>(batch, match, mismatch, gap_open, gap_extend)));
+            return static_cast<void *>(new PreparedAffineBatchLanes{
+                PreparedAffineBatchState(std::in_place_type<StripedAffineBatchState<U>>,
+                                         build_nw_affine_batch_state<U>(
+                                             batch, match, mismatch, gap_open, gap_extend)),
+                {}});
         });
 }
 
@@ -75,7 +79,7 @@ void AffineGlobalBatchEntries<Ops>::score_prepared(void *state, std::int64_t *ou
             using U = decltype(b.state.gap_open);
             nw_affine_striped_batch<Ops, U>(b, out);
         },
-        held<PreparedAffineBatchState>(state));
+        held<PreparedAffineBatchLanes>(state).state);
 }
 
 } // namespace tarnwick::TARNWICK_ISA

@@ -4,8 +4,10 @@
 // vertical gap inside a column) start at 0 at the borders.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <type_traits>
 #include <utility>
 
@@ -73,6 +75,24 @@ template <class T> struct LocalRows {
     }
 };
 
+// What a run on lanes narrower than the encoder's width returns when its cells came too near
+// the top of the lanes to be trusted: the score needs wider lanes.
+inline constexpr std::int64_t saturated_score = -1;
+
+// Whether a local affine run on lanes of T holds these scores (no gap value positive): every
+// score fits T, and so does gap_open + gap_extend, the lowest value a vertical gap adds up to
+// before the opening from H wins over it. Such a run then reaches every real cell exactly until
+// its best score nears the lane maximum, which it reports as `saturated_score`.
+template <class T>
+bool narrow_local_lanes_hold(std::int64_t match, std::int64_t mismatch, std::int64_t gap_open,
+                             std::int64_t gap_extend) {
+    constexpr std::int64_t low = std::numeric_limits<T>::min(),
+                           high = std::numeric_limits<T>::max();
+    auto fits = [](std::int64_t v) { return v >= low && v <= high; };
+    return gap_open <= 0 && gap_extend <= 0 && fits(match) && fits(mismatch) &&
+           gap_open >= low && gap_extend >= low && gap_open + gap_extend >= low;
+}
+
 // The largest lane value of a profile: no cell gains more than it from a diagonal step.
 template <class L>
 std::int64_t profile_maximum(const typename L::Unsigned *profile, std::size_t elements) {
@@ -81,6 +101,16 @@ std::int64_t profile_maximum(const typename L::Unsigned *profile, std::size_t el
         top = L::max(top, L::load(profile + k));
     return L::hmax(top);
 }
+
+// The edge between a block of the query and the block above it, one entry per target column:
+// H and F leaving the last position of the block above on entry, of this block on return (the
+// last block writes nothing). `best` carries the best score from block to block.
+template <class T> struct QueryBlockEdge {
+    T *h;
+    T *f;
+    bool last;
+    std::int64_t best;
+};
 
 // The local score when extending never costs more than opening (gap_open <= gap_extend <= 0).
 // A gap is then never reopened: E and F take their openings from H before F raises it (a
@@ -99,9 +129,18 @@ std::int64_t profile_maximum(const typename L::Unsigned *profile, std::size_t el
 //   it descends from. So the first `deferred` segments are not raised in the row; the next
 //   column raises its diagonals there as it reads them. Only a carry that outlives them takes
 //   a branch; unless one does, no carry runs through a whole lane either.
+// A `narrow` run (lanes narrower than the score bound, scores that narrow_local_lanes_hold)
+// returns `saturated_score` once its best H reaches the lane maximum less profile_max: until
+// then no real cell's diagonal sum can pass the maximum, F and E stay at or above
+// gap_open + gap_extend and 0, and the few additions that can run lower saturate. Spare lanes
+// may wrap, but no real cell reads them.
+// With an `edge` the state holds one block of a long query, whose rows stay in the first-level
+// cache: H and F of the block above enter lane 0 at the top of each column, and the block's own
+// leave through the edge. A block other than the last has no spare lanes.
 template <class Ops, class U, std::size_t FixedSegments = 0>
 std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64_t *offsets,
-                                     std::size_t count, std::int64_t profile_max) {
+                                     std::size_t count, std::int64_t profile_max, bool narrow,
+                                     QueryBlockEdge<std::make_signed_t<U>> *edge = nullptr) {
     using T = std::make_signed_t<U>;
     using L = LaneOps<Ops, T>;
     using Vec = typename L::Vec;
@@ -129,7 +168,7 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
     // Whether a carry may live through a whole lane: c[k - 1] + S * x > c[k] in some lane
     // (otherwise each lane's carry is the one from the lane just below).
     auto through_lane = [&](Vec c) {
-        return L::any_gt(L::add(L::shift_up(c), step_penalties[0]), c);
+        return L::any_gt(L::add_saturate(L::shift_up(c), step_penalties[0]), c);
     };
     // max(h + gap_open, 0): a carry at or below it entering the next segment raises nothing
     // further down
@@ -144,7 +183,7 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
         for (; i < S; ++i) {
             const Vec h = L::load(h_store + i * lanes);
             L::store(h_store + i * lanes, L::max(h, c));
-            c = L::add(c, vx);
+            c = L::add_saturate(c, vx);
             if (!L::any_gt(c, open_floor(h)))
                 break;
         }
@@ -156,8 +195,11 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
         owed[k] = zero;
     const T *P = profile;
     Vec diag, f, top_before, top_after;
+    // from the edge: H of the block above at the previous column, F entering this one
+    Vec above = zero, entering = zero;
+    const Vec lane_zero = low_lanes_mask<L>(1);
     // One segment. hp is H before F; H >= 0 since E >= 0 (8, 16 bits) or by the clamp.
-    auto step = [&]<bool watch>(std::size_t i, Vec &top) {
+    auto step = [&]<bool watch>(std::size_t i, Vec &top) __attribute__((always_inline)) {
         const Vec ei = L::load(e + i * lanes);
         Vec hp = L::max(L::add(diag, L::load(P + i * lanes)), ei);
         if constexpr (!saturating)
@@ -173,11 +215,11 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
         f = L::max(L::add(f, vx), ho);
     };
     // The main pass of one column; `watch` keeps its largest H in top_before / top_after.
-    auto column = [&]<bool watch>() {
+    auto column = [&]<bool watch>() __attribute__((always_inline)) {
         // diag = H of the previous column one position up: lane k takes lane k - 1 of the
         // last segment, lane 0 the zero border
-        diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
-        f = zero;
+        diag = L::shift_up(L::load(h_load + (S - 1) * lanes), above);
+        f = L::bits_and(entering, lane_zero);
         std::size_t i = 0;
         if (defer) {
             for (; i < deferred; ++i) {
@@ -203,22 +245,40 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
     };
 
     // best: the best H so far, in every lane; bound: per lane, at least every H of the column
-    Vec best = zero, bound = zero;
+    Vec best = edge ? L::broadcast(T(edge->best)) : zero, bound = zero;
+    const std::int64_t ceiling = std::int64_t(L::maximum) - std::max<std::int64_t>(profile_max, 0);
     bool watch = profile_max > 0;
+    T h_above = 0; // the edge's H of the previous column, before this block wrote its own
     for (std::size_t t = 0; t < count; ++t) {
         P = profile + offsets[t];
+        Vec lifted = bound;
+        if (edge) {
+            // A column's H also rises from the diagonal of the block above and takes the
+            // vertical gap entering it, neither above the best score
+            above = L::broadcast(h_above);
+            h_above = edge->h[t];
+            entering = L::broadcast(edge->f[t]);
+            lifted = L::max(L::add(L::max(bound, above), rise), entering);
+            watch = L::any_gt(lifted, best);
+        }
         if (watch) {
             top_before = top_after = zero;
             column.template operator()<true>();
             bound = L::max(L::bits_and(top_before, before_mask),
                            L::bits_and(top_after, after_mask));
-            if (L::any_gt(bound, best))
+            if (edge)
+                bound = L::max(bound, entering);
+            if (L::any_gt(bound, best)) {
                 best = L::broadcast(L::hmax(bound));
+                if (narrow && L::extract(best, 0) >= ceiling)
+                    return saturated_score;
+            }
         } else {
             column.template operator()<false>();
-            bound = L::add(bound, rise);
+            bound = edge ? lifted : L::add(bound, rise);
         }
         watch = L::any_gt(L::add(bound, rise), best);
+        const Vec f_end = f;
 
         // c[k]: the vertical gap entering the top of lane k from the lane below, exact unless
         // some carry lives through a whole lane
@@ -226,17 +286,17 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
         if (defer) {
             owed[0] = c;
             for (std::size_t k = 1; k < deferred; ++k)
-                owed[k] = L::add(owed[k - 1], vx);
-            const Vec after = L::add(owed[deferred - 1], vx);
+                owed[k] = L::add_saturate(owed[k - 1], vx);
+            const Vec after = L::add_saturate(owed[deferred - 1], vx);
             const Vec h = L::load(h_store + (deferred - 1) * lanes);
             if (L::any_gt(after, open_floor(h))) {
                 if (through_lane(c)) {
                     c = local_lane_carry<L>(f, step_penalties);
                     owed[0] = c;
                     for (std::size_t k = 1; k < deferred; ++k)
-                        owed[k] = L::add(owed[k - 1], vx);
+                        owed[k] = L::add_saturate(owed[k - 1], vx);
                 }
-                raise_from(deferred, L::add(owed[deferred - 1], vx));
+                raise_from(deferred, L::add_saturate(owed[deferred - 1], vx));
             }
         } else {
             if (through_lane(c))
@@ -244,16 +304,30 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
             if (L::any_gt(c, zero))
                 raise_from(0, c);
         }
+        if (edge && !edge->last) {
+            // F leaving the bottom of the top lane: its own, or the carry entering it run
+            // through the whole lane
+            Vec carry = L::shift_up(f_end);
+            if (through_lane(carry))
+                carry = local_lane_carry<L>(f_end, step_penalties);
+            const Vec leaving = L::max(f_end, L::add_saturate(carry, step_penalties[0]));
+            edge->f[t] = L::extract(leaving, lanes - 1);
+            edge->h[t] = L::extract(L::load(h_store + (S - 1) * lanes), lanes - 1);
+        }
         std::swap(h_load, h_store);
     }
+    if (edge)
+        edge->best = L::extract(best, 0);
     return L::extract(best, 0);
 }
 
 // The local score when a gap value is positive or extending costs more than opening: H feeds
-// every opening, and F is carried across the lanes one lane per sweep.
+// every opening, and F is carried across the lanes one lane per sweep. The diagonal sum
+// saturates, so a `narrow` run whose real cells reached the lane maximum holds it in its best
+// score and returns `saturated_score`.
 template <class Ops, class U>
 std::int64_t sw_affine_reopening_run(StripedAffineState<U> &s, const std::uint64_t *offsets,
-                                     std::size_t count) {
+                                     std::size_t count, bool narrow) {
     using T = std::make_signed_t<U>;
     using L = LaneOps<Ops, T>;
     using Vec = typename L::Vec;
@@ -280,7 +354,8 @@ std::int64_t sw_affine_reopening_run(StripedAffineState<U> &s, const std::uint64
         Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
         auto column_step = [&](std::size_t i, Vec &best) {
             Vec ei = L::load(e + i * lanes);
-            Vec h = L::max(L::max(L::add(diag, L::load(P + i * lanes)), ei), L::max(f, zero));
+            Vec h = L::max(L::max(L::add_saturate(diag, L::load(P + i * lanes)), ei),
+                           L::max(f, zero));
             L::store(h_store + i * lanes, h);
             best = L::max(best, h);
             const Vec ho = L::add(h, vo);
@@ -318,48 +393,102 @@ std::int64_t sw_affine_reopening_run(StripedAffineState<U> &s, const std::uint64
     const Vec counted = L::max(L::select(L::eq(before_mask, zero), zero, best_before),
                                L::select(L::eq(after_mask, zero), zero, best_after));
     const T top = L::hmax(counted);
+    if (narrow && top == L::maximum)
+        return saturated_score;
     return top > 0 ? std::int64_t(top) : 0;
 }
 
+// `narrow`: the lanes are narrower than the score bound (see narrow_local_lanes_hold); the
+// run may then return `saturated_score`.
 template <class Ops, class U, bool Q1024>
 std::int64_t sw_affine_striped_kernel(StripedAffineState<U> &s, const std::uint64_t *offsets,
-                                      std::size_t count, std::int64_t profile_max) {
+                                      std::size_t count, std::int64_t profile_max,
+                                      bool narrow = false) {
     if (s.segments == 0 || count == 0)
         return 0;
     const auto o = std::make_signed_t<U>(s.gap_open), x = std::make_signed_t<U>(s.gap_extend);
     if (!(o <= 0 && x <= 0 && o <= x))
-        return sw_affine_reopening_run<Ops, U>(s, offsets, count);
+        return sw_affine_reopening_run<Ops, U>(s, offsets, count, narrow);
     if constexpr (Q1024 && sizeof(U) == 4) {
         if (s.query_length == 1024)
-            return sw_affine_extending_run<Ops, U, 128>(s, offsets, count, profile_max);
+            return sw_affine_extending_run<Ops, U, 128>(s, offsets, count, profile_max, false);
     }
-    return sw_affine_extending_run<Ops, U>(s, offsets, count, profile_max);
+    return sw_affine_extending_run<Ops, U>(s, offsets, count, profile_max, narrow);
+}
+
+template <class Ops, class U>
+std::int64_t state_profile_maximum(const StripedAffineState<U> &s) {
+    using L = LaneOps<Ops, std::make_signed_t<U>>;
+    return profile_maximum<L>(s.profile.data(), s.profile.size());
 }
 
 template <class Ops, class U, bool Q1024>
 std::int64_t sw_affine_striped_kernel(StripedAffineState<U> &s, const std::uint64_t *offsets,
-                                      std::size_t count) {
+                                      std::size_t count, bool narrow = false) {
     if (s.segments == 0 || count == 0)
         return 0;
-    using L = LaneOps<Ops, std::make_signed_t<U>>;
-    return sw_affine_striped_kernel<Ops, U, Q1024>(
-        s, offsets, count, profile_maximum<L>(s.profile.data(), s.profile.size()));
+    return sw_affine_striped_kernel<Ops, U, Q1024>(s, offsets, count,
+                                                   state_profile_maximum<Ops>(s), narrow);
+}
+
+// Queries of more than 384 segments run in blocks of 256 (extending regime only), so that a
+// block's rows and its profile row, 32 KB in all, stay in the first-level cache.
+inline constexpr std::size_t query_block_segments = 256;
+
+template <class U> bool runs_in_query_blocks(std::size_t query_length, std::int64_t gap_open,
+                                             std::int64_t gap_extend) {
+    return gap_open <= gap_extend && gap_extend <= 0 && query_length > 384 * lanes_of<U>;
+}
+
+// The local score of one pair, the query cut into blocks that pass H and F down their edge.
+template <class Ops, class U>
+std::int64_t sw_affine_blocked_score(const FarrarPair &pair, std::int64_t match,
+                                     std::int64_t mismatch, std::int64_t gap_open,
+                                     std::int64_t gap_extend, bool narrow) {
+    using T = std::make_signed_t<U>;
+    constexpr std::size_t block = query_block_segments * lanes_of<U>;
+    const std::size_t m = pair.query_channels.size(), n = pair.target_channels.size();
+    if (n == 0)
+        return 0;
+    AlignedVector<T> h(n, 0), f(n, 0);
+    QueryBlockEdge<T> edge{h.data(), f.data(), false, 0};
+    FarrarPair part;
+    part.width = pair.width;
+    part.target_channels = pair.target_channels;
+    std::int64_t score = 0;
+    for (std::size_t start = 0; start < m && score != saturated_score; start += block) {
+        const std::size_t end = std::min(m, start + block);
+        part.query_channels.assign(pair.query_channels.begin() + start,
+                                   pair.query_channels.begin() + end);
+        edge.last = end == m;
+        StripedAffineState<U> s =
+            build_affine_state<U>(part, match, mismatch, gap_open, gap_extend);
+        score = sw_affine_extending_run<Ops, U>(s, s.target_row_offsets.data(), n,
+                                                state_profile_maximum<Ops>(s), narrow, &edge);
+    }
+    return score;
+}
+
+// The local score of target i of a batch state (0 past its offset lists).
+template <class Ops, class U, bool Q1024>
+std::int64_t sw_affine_batch_target(StripedAffineBatchState<U> &b, std::size_t i,
+                                    std::int64_t profile_max, bool narrow) {
+    StripedAffineState<U> &s = b.state;
+    s.target_length = b.target_lengths[i];
+    if (i >= b.per_target_offsets.size())
+        return 0;
+    return sw_affine_striped_kernel<Ops, U, Q1024>(s, b.per_target_offsets[i].data(),
+                                                   b.per_target_offsets[i].size(), profile_max,
+                                                   narrow);
 }
 
 // One local score per target of a batch state, into out[0 .. targets).
 template <class Ops, class U, bool Q1024>
-void sw_affine_striped_batch(StripedAffineBatchState<U> &b, std::int64_t *out) {
-    StripedAffineState<U> &s = b.state;
-    using L = LaneOps<Ops, std::make_signed_t<U>>;
-    const std::int64_t profile_max = profile_maximum<L>(s.profile.data(), s.profile.size());
-    for (std::size_t i = 0; i < b.target_lengths.size(); ++i) {
-        s.target_length = b.target_lengths[i];
-        out[i] = i < b.per_target_offsets.size()
-                     ? sw_affine_striped_kernel<Ops, U, Q1024>(s, b.per_target_offsets[i].data(),
-                                                               b.per_target_offsets[i].size(),
-                                                               profile_max)
-                     : 0;
-    }
+void sw_affine_striped_batch(StripedAffineBatchState<U> &b, std::int64_t *out,
+                             bool narrow = false) {
+    const std::int64_t profile_max = state_profile_maximum<Ops>(b.state);
+    for (std::size_t i = 0; i < b.target_lengths.size(); ++i)
+        out[i] = sw_affine_batch_target<Ops, U, Q1024>(b, i, profile_max, narrow);
 }
 
 } // namespace tarnwick::TARNWICK_ISA

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <variant>
+#include <vector>
 
 #include "frame/channel_codes.h"
 #include "frame/errors.h"
@@ -22,6 +23,17 @@ using PreparedAffineState =
 using PreparedAffineBatchState =
     std::variant<StripedAffineBatchState<std::uint8_t>, StripedAffineBatchState<std::uint16_t>,
                  StripedAffineBatchState<std::uint32_t>, StripedAffineBatchState<std::uint64_t>>;
+
+// A prepared object: the state of the encoder's width, which every kernel may run on, and for
+// local scores the states of the narrower lanes a score is tried on first, narrowest first.
+struct PreparedAffineLanes {
+    PreparedAffineState state;
+    std::vector<PreparedAffineState> narrower;
+};
+struct PreparedAffineBatchLanes {
+    PreparedAffineBatchState state;
+    std::vector<PreparedAffineBatchState> narrower;
+};
 
 // Calls f with a value of the lane type of `width`; any other width raises `error`.
 template <class F> decltype(auto) with_lane_type(std::uint8_t width, const char *error, F &&f) {
@@ -89,7 +101,7 @@ template <class Ops, bool Q1024, bool Batch> constexpr AffineScoreEngines make_a
     AffineScoreEngines t{};
     t.sw_affine_farrar_score = &Local::farrar_score;
     t.nw_affine_farrar_score = &Global::farrar_score;
-    t.prepared_ops = &OpaqueStateOpsOf<PreparedAffineState>::ops;
+    t.prepared_ops = &OpaqueStateOpsOf<PreparedAffineLanes>::ops;
     t.make_prepared_affine_score = &Local::make_prepared;
     t.make_prepared_nw_affine_score = &Global::make_prepared;
     t.score_prepared_affine = &Local::score_prepared;
@@ -99,7 +111,7 @@ template <class Ops, bool Q1024, bool Batch> constexpr AffineScoreEngines make_a
         using GlobalBatch = AffineGlobalBatchEntries<Ops>;
         t.sw_affine_farrar_batch = &LocalBatch::farrar_batch;
         t.nw_affine_farrar_batch = &GlobalBatch::farrar_batch;
-        t.prepared_batch_ops = &OpaqueStateOpsOf<PreparedAffineBatchState>::ops;
+        t.prepared_batch_ops = &OpaqueStateOpsOf<PreparedAffineBatchLanes>::ops;
         t.make_prepared_affine_score_batch = &LocalBatch::make_prepared;
         t.make_prepared_nw_affine_score_batch = &GlobalBatch::make_prepared;
         t.prepared_batch_targets = &LocalBatch::targets;
