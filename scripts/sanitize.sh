@@ -6,10 +6,16 @@ kind="${1:-address}"
 [ $# -gt 0 ] && shift
 case "$kind" in
     address) option=TARNWICK_SANITIZE; runtime=libasan.so
-             export ASAN_OPTIONS="detect_leaks=0:abort_on_error=1"
-             export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" ;;
+             # Leaks are reported at exit. The interpreter allocates with malloc, so that the
+             # leak checker sees every Python object and the pointers inside it.
+             export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+             export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+             export PYTHONMALLOC=malloc
+             # The Python suite only: what the interpreter and NumPy leave behind at exit.
+             suite_env=("LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0") ;;
     thread)  option=TARNWICK_TSAN; runtime=libtsan.so
-             export TSAN_OPTIONS="halt_on_error=1:report_signal_unsafe=0" ;;
+             export TSAN_OPTIONS="halt_on_error=1:report_signal_unsafe=0"
+             suite_env=() ;;
     *) echo "unknown sanitizer: $kind" >&2; exit 2 ;;
 esac
 BUILD_DIR="build/$kind"
@@ -21,7 +27,7 @@ status=0
 # The C++ runtime is preloaded with the sanitizer: the interpreter does not link it, and
 # the sanitizer's exception interceptor needs the real __cxa_throw when it starts.
 preload="$(g++ -print-file-name=$runtime) $(g++ -print-file-name=libstdc++.so)"
-LD_PRELOAD="$preload" TARNWICK_RELAXED_AVX10="$relaxed" \
+env "${suite_env[@]}" LD_PRELOAD="$preload" TARNWICK_RELAXED_AVX10="$relaxed" \
     python -m pytest -q -p no:cacheprovider "$@" || status=$?
 # A selection that matches no test (say -k nothing, to run only the native suite) is fine.
 [ "$status" -eq 5 ] && status=0

@@ -1,5 +1,6 @@
-"""Instruction-set discipline of the shipped shared objects."""
+"""Instruction-set discipline and exported symbols of the shipped shared objects."""
 
+import os
 import re
 import shutil
 import subprocess
@@ -11,7 +12,19 @@ import tarnwick._avx10_256
 import tarnwick._cpu
 import tarnwick._swar
 
-pytestmark = pytest.mark.skipif(shutil.which("objdump") is None, reason="objdump not installed")
+needs_objdump = pytest.mark.skipif(shutil.which("objdump") is None, reason="objdump not installed")
+needs_nm = pytest.mark.skipif(shutil.which("nm") is None, reason="nm not installed")
+
+# (module name, shared object) of every installed module, and of the development copy of
+# _avx10_256 when the suite runs against one.
+SHARED_OBJECTS = [
+    pytest.param(m.__name__.rsplit(".", 1)[1], m.__file__, id=m.__name__)
+    for m in (tarnwick._avx2, tarnwick._avx10_256, tarnwick._swar, tarnwick._cpu)
+]
+if os.environ.get("TARNWICK_RELAXED_AVX10"):
+    SHARED_OBJECTS.append(
+        pytest.param("_avx10_256", os.environ["TARNWICK_RELAXED_AVX10"], id="relaxed _avx10_256")
+    )
 
 # Kernel namespaces that may hold vector instructions, per module.
 KERNEL_NAMESPACE = {"_avx2": "tarnwick::avx2::", "_avx10_256": "tarnwick::avx10_256::"}
@@ -35,17 +48,31 @@ def functions_using(path, register_pattern):
     return found
 
 
+@needs_objdump
 @pytest.mark.parametrize("module", [tarnwick._swar, tarnwick._cpu])
 def test_baseline_modules_have_no_wide_registers(module):
     assert functions_using(module.__file__, r"%[yz]mm") == set()
 
 
+@needs_objdump
 def test_avx10_256_never_touches_zmm():
     assert functions_using(tarnwick._avx10_256.__file__, r"%zmm") == set()
 
 
+@needs_objdump
 @pytest.mark.parametrize("module", [tarnwick._avx2, tarnwick._avx10_256])
 def test_vector_code_stays_inside_the_kernel_namespace(module):
     name = module.__name__.rsplit(".", 1)[1]
     users = functions_using(module.__file__, r"%[yz]mm|%k[0-7]\b")
     assert {f for f in users if KERNEL_NAMESPACE[name] not in f} == set()
+
+
+@needs_nm
+@pytest.mark.parametrize("name, path", SHARED_OBJECTS)
+def test_only_the_init_function_is_exported(name, path):
+    # The C++ runtime linked into each module stays out of the dynamic table, so another
+    # extension in the process never binds to it.
+    out = subprocess.run(
+        ["nm", "-D", "--defined-only", path], capture_output=True, text=True, check=True,
+    ).stdout
+    assert {line.split()[-1] for line in out.splitlines() if line.strip()} == {f"PyInit_{name}"}

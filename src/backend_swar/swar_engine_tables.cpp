@@ -27,17 +27,17 @@ std::int64_t sw_linear_farrar_score(const FarrarPair &pair, std::int64_t match,
 
 const ScoreEngines &swar_score_engines() {
     static constexpr ScoreEngines table{
-        &sw_linear_farrar_score, nullptr, nullptr, nullptr,
-        &backend_swar::swar_sw_linear_token_score, &backend_swar::swar_nw_linear_token_score,
-        nullptr, nullptr,
+        .sw_linear_farrar_score = &sw_linear_farrar_score,
+        .sw_antidiagonal_score = &backend_swar::swar_sw_linear_token_score,
+        .nw_antidiagonal_score = &backend_swar::swar_nw_linear_token_score,
     };
     return table;
 }
 
 const AffineScoreEngines &swar_affine_score_engines() {
     static constexpr AffineScoreEngines table{
-        &backend_swar::swar_sw_affine_farrar_score,
-        &backend_swar::swar_nw_affine_farrar_score,
+        .sw_affine_farrar_score = &backend_swar::swar_sw_affine_farrar_score,
+        .nw_affine_farrar_score = &backend_swar::swar_nw_affine_farrar_score,
     };
     return table;
 }

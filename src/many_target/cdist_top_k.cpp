@@ -186,11 +186,22 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
 
     const std::uint64_t n = worker_count(cpu_count, nq);
     ProgressQueue queue(n);
-    TopKCall call{&kernels,          &qs, &ts,      symmetric, scorer, k,
-                  reject_duplicates, jw,  progress, {},        {},     {}};
-    call.queue = &queue;
     const PackedRows packed(kernels, scorer, qs, ts);
-    call.packed = &packed;
+    TopKCall call{.kernels = &kernels,
+                  .queries = &qs,
+                  .targets = &ts,
+                  .symmetric = symmetric,
+                  .scorer = scorer,
+                  .k = k,
+                  .reject_duplicates = reject_duplicates,
+                  .jw = jw,
+                  .progress = progress,
+                  .rows = {},
+                  .columns = {},
+                  .heaps = {},
+                  .queue = &queue,
+                  .packed = &packed,
+                  .failure = {}};
     std::vector<std::thread> workers;
     try {
         call.rows.resize(nq);

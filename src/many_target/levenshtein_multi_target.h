@@ -113,8 +113,8 @@ struct LevenshteinLanes {
                 d0 = Ops::xor_or(sum, vp[w], x);
             }
             // ~HP = ~VN & (VP | D0);  HN = VP & D0
-            Vec nhp = Ops::andnot_or(vn[w], vp[w], d0);
-            Vec hn = Ops::and_(vp[w], d0);
+            const Vec nhp = Ops::andnot_or(vn[w], vp[w], d0);
+            const Vec hn = Ops::and_(vp[w], d0);
             if constexpr (WithCutoffs) {
                 if (w == W - 1) {
                     Vec up = Ops::andnot(Ops::shr(nhp, high), one);
@@ -126,25 +126,21 @@ struct LevenshteinLanes {
                     score_f = Ops::sub(Ops::add(score_f, up), down);
                 }
             }
-            Vec nhp_out, hn_out;
-            if (w + 1 < W) {
-                nhp_out = Ops::shr63(nhp);
-                hn_out = Ops::shr63(hn);
-            }
-            // ~HP' = ~((HP << 1) | carry) = (~HP << 1) | ~carry
-            nhp = Ops::shl1(nhp);
-            hn = Ops::shl1(hn);
+            // ~HP' = ~((HP << 1) | carry) = (~HP << 1) | ~carry; the top bits carry into the
+            // next word.
+            Vec nhp_shifted = Ops::shl1(nhp);
+            Vec hn_shifted = Ops::shl1(hn);
             if (w > 0) {
-                nhp = Ops::or_(nhp, nhp_carry);
-                hn = Ops::or_(hn, hn_carry);
+                nhp_shifted = Ops::or_(nhp_shifted, nhp_carry);
+                hn_shifted = Ops::or_(hn_shifted, hn_carry);
             }
             if (w + 1 < W) {
-                nhp_carry = nhp_out;
-                hn_carry = hn_out;
+                nhp_carry = Ops::shr63(nhp);
+                hn_carry = Ops::shr63(hn);
             }
             // VP = HN' | ~(D0 | HP') = HN' | (~D0 & ~HP');  VN = D0 & HP' = ~(~HP') & D0
-            const Vec next_vp = Ops::or_andnot(hn, d0, nhp);
-            const Vec next_vn = Ops::andnot(nhp, d0);
+            const Vec next_vp = Ops::or_andnot(hn_shifted, d0, nhp_shifted);
+            const Vec next_vn = Ops::andnot(nhp_shifted, d0);
             if constexpr (Masked && !WithCutoffs) {
                 vp[w] = Ops::blend(active, next_vp, vp[w]);
                 vn[w] = Ops::blend(active, next_vn, vn[w]);

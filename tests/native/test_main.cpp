@@ -1,7 +1,13 @@
 // Runs every registered native test inside an embedded interpreter.
 #include <Python.h>
 
+#include <nanobind/nanobind.h>
+
 #include "check.h"
+
+// An empty module whose import starts the nanobind runtime, as importing an extension does:
+// without it the results the tests drop (arrays over capsules) would never be released.
+NB_MODULE(native_tests, module) { static_cast<void>(module); }
 
 namespace native_test {
 std::vector<TestCase> &registry() {
@@ -12,7 +18,13 @@ int failures = 0;
 } // namespace native_test
 
 int main() {
+    PyImport_AppendInittab("native_tests", &PyInit_native_tests);
     Py_InitializeEx(0);
+    PyObject *runtime = PyImport_ImportModule("native_tests");
+    if (!runtime) {
+        PyErr_Print();
+        return 1;
+    }
     int failed_tests = 0;
     for (const auto &test : native_test::registry()) {
         const int before = native_test::failures;
@@ -28,6 +40,7 @@ int main() {
     }
     const int total = static_cast<int>(native_test::registry().size());
     std::printf("%d passed, %d failed\n", total - failed_tests, failed_tests);
+    Py_DECREF(runtime);
     Py_Finalize();
     return failed_tests == 0 ? 0 : 1;
 }
