@@ -87,12 +87,16 @@ struct SimdOps : backend_avx2::SimdOps {
 
     // Lane narrowing by one truncating move per width.
     template <class T> TARNWICK_SIMD_OP void store_lane_bytes(std::uint8_t *p, Vec v) {
+        // The zero-masked forms with every lane selected: the plain ones start from an
+        // undefined register, which this compiler's headers report as uninitialised.
         if constexpr (sizeof(T) == 2)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(p), _mm256_cvtepi16_epi8(v));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(p),
+                             _mm256_maskz_cvtepi16_epi8(__mmask16(0xFFFF), v));
         else if constexpr (sizeof(T) == 4)
-            _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm256_cvtepi32_epi8(v));
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(p),
+                             _mm256_maskz_cvtepi32_epi8(__mmask8(0xFF), v));
         else if constexpr (sizeof(T) == 8)
-            _mm_storeu_si32(p, _mm256_cvtepi64_epi8(v));
+            _mm_storeu_si32(p, _mm256_maskz_cvtepi64_epi8(__mmask8(0xF), v));
         else
             Base::store_lane_bytes<T>(p, v);
     }
