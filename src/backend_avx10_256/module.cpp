@@ -14,11 +14,16 @@ constexpr bool accept_avx512 = false;
 
 NB_MODULE(_avx10_256, m) {
     using namespace tarnwick;
-    Backend backend{BackendId::Avx10_256,
-                    backend_supported(BackendId::Avx10_256, cpu_features(), accept_avx512),
-                    &avx10_256_many_target_kernels(), &avx10_256_score_engines()};
-    backend.affine_score = &avx10_256_affine_score_engines();
-    backend.banded_linear = &avx10_256_banded_linear_engines();
+    // No batch states: lists are scored target by target.
+    const Backend backend{
+        .id = BackendId::Avx10_256,
+        .available = backend_supported(BackendId::Avx10_256, cpu_features(), accept_avx512),
+        .many_target = &avx10_256_many_target_kernels(),
+        .score = &avx10_256_score_engines(),
+        .affine_score = &avx10_256_affine_score_engines(),
+        .banded_linear = &avx10_256_banded_linear_engines(),
+        .has = {.cdist = true},
+    };
     // The all-pairs rows run on this backend's kernels; the guard keeps them off processors
     // that lack its instruction set.
     set_row_kernels(avx10_256_row_kernels());

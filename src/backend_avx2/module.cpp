@@ -9,12 +9,16 @@
 
 NB_MODULE(_avx2, m) {
     using namespace tarnwick;
-    Backend backend{BackendId::Avx2,
-                    backend_supported(BackendId::Avx2, cpu_features(), false),
-                    &avx2_many_target_kernels(), &avx2_score_engines()};
-    backend.affine_score = &avx2_affine_score_engines();
-    backend.traceback = &avx2_traceback_engines();
-    backend.banded_linear = &avx2_banded_linear_engines();
+    const Backend backend{
+        .id = BackendId::Avx2,
+        .available = backend_supported(BackendId::Avx2, cpu_features(), false),
+        .many_target = &avx2_many_target_kernels(),
+        .score = &avx2_score_engines(),
+        .affine_score = &avx2_affine_score_engines(),
+        .traceback = &avx2_traceback_engines(),
+        .banded_linear = &avx2_banded_linear_engines(),
+        .has = {.batch_states = true, .cdist = true},
+    };
     // The all-pairs rows run on this backend's kernels; the guard keeps them off processors
     // that lack its instruction set.
     set_row_kernels(avx2_row_kernels());

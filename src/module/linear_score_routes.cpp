@@ -89,10 +89,10 @@ void check_str_storage_width(nb::handle query, nb::handle target, std::uint32_t 
 using FarrarScore = std::int64_t (*)(const FarrarPair &, std::int64_t, std::int64_t,
                                      std::int64_t);
 
-// A positive gap takes the generic tokens everywhere; _swar takes them for every sign of the
-// gap (its row kernels know no channel alphabet, so no limit of 256 symbols applies).
+// A positive gap takes the generic tokens everywhere; a backend whose token kernels serve
+// every sign of the gap takes them always.
 bool generic_linear_route(std::int64_t gap) {
-    return gap > 0 || active_backend().id == BackendId::Swar;
+    return gap > 0 || active_backend().has.token_linear_scores;
 }
 
 template <bool local>

@@ -13,9 +13,9 @@ namespace tarnwick {
 
 // One pair. A positive gap takes the generic token encoding (closed form, then the
 // anti-diagonal kernel, both crediting a gap from the border); otherwise the channel encoding
-// and the striped kernel. _swar takes the generic encoding (closed form, then its row kernels)
-// for every sign of the gap. With a requested width, a str input of wider storage is refused
-// before anything is encoded.
+// and the striped kernel. A backend with token linear scores (_swar) takes the generic
+// encoding (closed form, then its row kernels) for every sign of the gap. With a requested
+// width, a str input of wider storage is refused before anything is encoded.
 std::int64_t smith_waterman_linear_score(nanobind::handle query, nanobind::handle target,
                                          std::int64_t match, std::int64_t mismatch,
                                          std::int64_t gap, std::uint32_t width);

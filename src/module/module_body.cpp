@@ -31,8 +31,7 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
                                     : &bind_prepared_farrar_score)(module);
     (bindings.prepared_affine_score ? bindings.prepared_affine_score
                                     : &bind_prepared_affine_score)(module);
-    // Only _avx2 has the batch objects.
-    if (backend.id == BackendId::Avx2) {
+    if (backend.has.batch_states) {
         bind_prepared_score_batch(module);
         bind_prepared_affine_score_batch(module);
     }
@@ -61,7 +60,7 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     // The registry holds the twelve batch scorers bound above, before the all-pairs
     // functions that resolve scorers through it.
     fill_scorer_registry(module);
-    bind_cdist_functions(module, backend.id == BackendId::Swar);
+    bind_cdist_functions(module, !backend.has.cdist);
 }
 
 } // namespace tarnwick

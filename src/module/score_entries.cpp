@@ -28,10 +28,10 @@ ScoreOptions resolve_options(nb::handle width, std::int64_t gap_score, nb::handl
     return {requested, resolve_gap_scores(gap_score, gap_open_score, gap_extend_score)};
 }
 
-// Lists are scored over one profile only in modules with batch engines, and only when no gap
+// Lists are scored over one profile only in modules with batch states, and only when no gap
 // value is positive: then one channel alphabet holds the query and every target.
 bool batch_route(const GapScores &gaps) {
-    return active_backend().id == BackendId::Avx2 && gaps.gap_open <= 0 && gaps.gap_extend <= 0;
+    return active_backend().has.batch_states && gaps.gap_open <= 0 && gaps.gap_extend <= 0;
 }
 
 using PairScore = std::int64_t (*)(nb::handle, nb::handle, std::int64_t, std::int64_t,

@@ -40,6 +40,7 @@ struct Active {
         b.affine_score = id == BackendId::Avx2 ? &avx2_affine_score_engines()
                                                : &avx10_256_affine_score_engines();
         b.traceback = id == BackendId::Avx2 ? &avx2_traceback_engines() : nullptr;
+        b.has.batch_states = id == BackendId::Avx2;
         set_active_backend(b);
     }
     ~Active() { set_active_backend(saved); }
