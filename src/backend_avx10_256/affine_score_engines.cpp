@@ -10,6 +10,8 @@ constexpr AffineScoreEngines affine_score_engines_table =
     make_affine_score_engines<backend_avx10_256::SimdOps, false, false>();
 } // namespace avx10_256
 
-const AffineScoreEngines &avx10_256_affine_score_engines() { return avx10_256::affine_score_engines_table; }
+const AffineScoreEngines &avx10_256_affine_score_engines() {
+    return avx10_256::affine_score_engines_table;
+}
 
 } // namespace tarnwick

@@ -2,22 +2,9 @@
 #define TARNWICK_ISA avx10_256
 #include "backend_avx10_256/simd_ops.h"
 #include "score/antidiagonal_linear.h"
-#include "score/score_engine_entries.h"
 
 namespace tarnwick::avx10_256 {
 
-std::int64_t sw_antidiagonal_score(unsigned width, const void *query, std::uint64_t m,
-                                   const void *target, std::uint64_t n, std::int64_t match,
-                                   std::int64_t mismatch, std::int64_t gap) {
-    return antidiagonal_linear_score_by_width<backend_avx10_256::SimdOps, true>(width, query, m, target, n, match,
-                                                                     mismatch, gap);
-}
-
-std::int64_t nw_antidiagonal_score(unsigned width, const void *query, std::uint64_t m,
-                                   const void *target, std::uint64_t n, std::int64_t match,
-                                   std::int64_t mismatch, std::int64_t gap) {
-    return antidiagonal_linear_score_by_width<backend_avx10_256::SimdOps, false>(width, query, m, target, n, match,
-                                                                      mismatch, gap);
-}
+template struct AntidiagonalEntries<backend_avx10_256::SimdOps>;
 
 } // namespace tarnwick::avx10_256

@@ -6,10 +6,13 @@
 
 namespace tarnwick {
 
-const PairKernels &avx10_256_pair_kernels() {
-    static constexpr PairKernels table{
-        &avx10_256::levenshtein_simd::levenshtein_wavefront<avx10_256::levenshtein_simd::Avx10_256Ops>};
-    return table;
-}
+namespace avx10_256 {
+constexpr PairKernels pair_kernels_table{
+    .levenshtein_wavefront =
+        &levenshtein_simd::levenshtein_wavefront<levenshtein_simd::Avx10_256Ops>,
+};
+} // namespace avx10_256
+
+const PairKernels &avx10_256_pair_kernels() { return avx10_256::pair_kernels_table; }
 
 } // namespace tarnwick

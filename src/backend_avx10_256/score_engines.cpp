@@ -1,20 +1,16 @@
-// The linear-gap score engines of the AVX-512VL/BW build on 256-bit vectors: no batch
-// engines and no batch objects, since this module scores many targets one by one.
+// The linear-gap score engine table of AVX-512VL/BW on 256-bit vectors: no batch engines and
+// no batch objects, since this module scores many targets one by one.
 #define TARNWICK_ISA avx10_256
+#include "backend_avx10_256/simd_ops.h"
 #include "score/score_engine_entries.h"
-#include "score/score_engines.h"
 
 namespace tarnwick {
 
-const ScoreEngines &avx10_256_score_engines() {
-    static constexpr ScoreEngines table{
-        &avx10_256::sw_linear_farrar_score, &avx10_256::nw_linear_farrar_score,
-        nullptr,
-        nullptr,
-        &avx10_256::sw_antidiagonal_score,  &avx10_256::nw_antidiagonal_score,
-        &avx10_256::make_prepared_score,    nullptr,
-    };
-    return table;
-}
+namespace avx10_256 {
+constexpr ScoreEngines score_engines_table =
+    make_score_engines<backend_avx10_256::SimdOps, false, false>();
+} // namespace avx10_256
+
+const ScoreEngines &avx10_256_score_engines() { return avx10_256::score_engines_table; }
 
 } // namespace tarnwick

@@ -6,10 +6,12 @@
 
 namespace tarnwick {
 
-const PairKernels &avx2_pair_kernels() {
-    static constexpr PairKernels table{
-        &avx2::levenshtein_simd::levenshtein_wavefront<avx2::levenshtein_simd::Avx2Ops>};
-    return table;
-}
+namespace avx2 {
+constexpr PairKernels pair_kernels_table{
+    .levenshtein_wavefront = &levenshtein_simd::levenshtein_wavefront<levenshtein_simd::Avx2Ops>,
+};
+} // namespace avx2
+
+const PairKernels &avx2_pair_kernels() { return avx2::pair_kernels_table; }
 
 } // namespace tarnwick

@@ -1,18 +1,15 @@
-// The linear-gap score engines of the AVX2 build.
+// The linear-gap score engine table of AVX2.
 #define TARNWICK_ISA avx2
+#include "backend_avx2/simd_ops.h"
 #include "score/score_engine_entries.h"
-#include "score/score_engines.h"
 
 namespace tarnwick {
 
-const ScoreEngines &avx2_score_engines() {
-    static constexpr ScoreEngines table{
-        &avx2::sw_linear_farrar_score, &avx2::nw_linear_farrar_score,
-        &avx2::sw_linear_farrar_batch, &avx2::nw_linear_farrar_batch,
-        &avx2::sw_antidiagonal_score,  &avx2::nw_antidiagonal_score,
-        &avx2::make_prepared_score,    &avx2::make_prepared_score_batch,
-    };
-    return table;
-}
+namespace avx2 {
+constexpr ScoreEngines score_engines_table =
+    make_score_engines<backend_avx2::SimdOps, true, true>();
+} // namespace avx2
+
+const ScoreEngines &avx2_score_engines() { return avx2::score_engines_table; }
 
 } // namespace tarnwick

@@ -1,19 +1,11 @@
 // Striped local linear-gap scores compiled for AVX2.
 #define TARNWICK_ISA avx2
 #include "backend_avx2/simd_ops.h"
-#include "score/score_engine_entries.h"
 #include "score/striped_linear_local.h"
 
 namespace tarnwick::avx2 {
 
-std::int64_t sw_linear_farrar_score(const FarrarPair &pair, std::int64_t match,
-                                    std::int64_t mismatch, std::int64_t gap) {
-    return sw_linear_farrar_score_by_width<backend_avx2::SimdOps, true>(pair, match, mismatch, gap);
-}
-
-void sw_linear_farrar_batch(const FarrarBatch &batch, std::int64_t match, std::int64_t mismatch,
-                            std::int64_t gap, std::int64_t *out) {
-    sw_linear_farrar_batch_by_width<backend_avx2::SimdOps>(batch, match, mismatch, gap, out);
-}
+template struct LinearLocalEntries<backend_avx2::SimdOps, true>;
+template struct LinearLocalBatchEntries<backend_avx2::SimdOps>;
 
 } // namespace tarnwick::avx2

@@ -15,6 +15,7 @@
 #include "profile/aligned_vector.h"
 #include "profile/lane_ops.h"
 #include "score/lane_width.h"
+#include "score/score_engine_entries.h"
 
 namespace tarnwick::TARNWICK_ISA {
 
@@ -104,6 +105,24 @@ std::int64_t antidiagonal_linear_score_by_width(unsigned width, const void *quer
             static_cast<const U *>(query), m, static_cast<const U *>(target), n,
             static_cast<T>(match), static_cast<T>(mismatch), static_cast<T>(gap));
     });
+}
+
+template <class Ops>
+std::int64_t AntidiagonalEntries<Ops>::sw_score(unsigned width, const void *query,
+                                                std::uint64_t m, const void *target,
+                                                std::uint64_t n, std::int64_t match,
+                                                std::int64_t mismatch, std::int64_t gap) {
+    return antidiagonal_linear_score_by_width<Ops, true>(width, query, m, target, n, match,
+                                                         mismatch, gap);
+}
+
+template <class Ops>
+std::int64_t AntidiagonalEntries<Ops>::nw_score(unsigned width, const void *query,
+                                                std::uint64_t m, const void *target,
+                                                std::uint64_t n, std::int64_t match,
+                                                std::int64_t mismatch, std::int64_t gap) {
+    return antidiagonal_linear_score_by_width<Ops, false>(width, query, m, target, n, match,
+                                                          mismatch, gap);
 }
 
 } // namespace tarnwick::TARNWICK_ISA

@@ -154,8 +154,8 @@ void nw_linear_striped_batch(StripedLinearBatchState<std::make_unsigned_t<T>> &b
 // Global score of one pair: its alphabet state (no horizontal-gap row) with the global
 // shortcut, the kernel, then the state is freed.
 template <class Ops>
-std::int64_t nw_linear_farrar_score_by_width(const FarrarPair &pair, std::int64_t match,
-                                             std::int64_t mismatch, std::int64_t gap) {
+std::int64_t LinearGlobalEntries<Ops>::farrar_score(const FarrarPair &pair, std::int64_t match,
+                                                    std::int64_t mismatch, std::int64_t gap) {
     return with_lane_type(pair.width, "unsupported global Farrar score width", [&]<class T>() {
         using U = std::make_unsigned_t<T>;
         const ScoreShortcut shortcut = farrar_nw_score_shortcut(
@@ -168,8 +168,9 @@ std::int64_t nw_linear_farrar_score_by_width(const FarrarPair &pair, std::int64_
 }
 
 template <class Ops>
-void nw_linear_farrar_batch_by_width(const FarrarBatch &batch, std::int64_t match,
-                                     std::int64_t mismatch, std::int64_t gap, std::int64_t *out) {
+void LinearGlobalBatchEntries<Ops>::farrar_batch(const FarrarBatch &batch, std::int64_t match,
+                                                 std::int64_t mismatch, std::int64_t gap,
+                                                 std::int64_t *out) {
     with_lane_type(batch.width, "unsupported batch Farrar score width", [&]<class T>() {
         using U = std::make_unsigned_t<T>;
         StripedLinearBatchState<U> b =

@@ -15,6 +15,7 @@
 #include "profile/striped_linear_state.h"
 #include "score/lane_scan.h"
 #include "score/lane_width.h"
+#include "score/score_engine_entries.h"
 
 namespace tarnwick::TARNWICK_ISA {
 
@@ -337,8 +338,10 @@ void sw_linear_striped_batch(StripedLinearBatchState<std::make_unsigned_t<T>> &b
 // Local score of one pair: the state of the pair's width (automatic layout, window 64,
 // variant 0, no preference for position rows), the kernel, then the state is freed.
 template <class Ops, bool avx2_family>
-std::int64_t sw_linear_farrar_score_by_width(const FarrarPair &pair, std::int64_t match,
-                                             std::int64_t mismatch, std::int64_t gap) {
+std::int64_t LinearLocalEntries<Ops, avx2_family>::farrar_score(const FarrarPair &pair,
+                                                                std::int64_t match,
+                                                                std::int64_t mismatch,
+                                                                std::int64_t gap) {
     return with_lane_type(pair.width, "unsupported Farrar score width", [&]<class T>() {
         using U = std::make_unsigned_t<T>;
         const ScoreShortcut shortcut = farrar_sw_score_shortcut(
@@ -352,8 +355,9 @@ std::int64_t sw_linear_farrar_score_by_width(const FarrarPair &pair, std::int64_
 
 // Local scores of a batch, one per target in target order, into out[0 .. targets).
 template <class Ops>
-void sw_linear_farrar_batch_by_width(const FarrarBatch &batch, std::int64_t match,
-                                     std::int64_t mismatch, std::int64_t gap, std::int64_t *out) {
+void LinearLocalBatchEntries<Ops>::farrar_batch(const FarrarBatch &batch, std::int64_t match,
+                                                std::int64_t mismatch, std::int64_t gap,
+                                                std::int64_t *out) {
     with_lane_type(batch.width, "unsupported batch Farrar score width", [&]<class T>() {
         using U = std::make_unsigned_t<T>;
         StripedLinearBatchState<U> b =
