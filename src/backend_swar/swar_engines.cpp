@@ -1,50 +1,28 @@
 // Width switches of the SWAR score engines.
 #include "backend_swar/swar_engines.h"
 
-#include <optional>
+#include <type_traits>
 
 #include "backend_swar/swar_kernels.h"
 #include "backend_swar/swar_scalar_kernels.h"
-#include "frame/errors.h"
+#include "frame/cell_width.h"
 
 namespace tarnwick::backend_swar {
 
 namespace {
 
 // The SWAR kernel for the lane type of an 8-, 16- or 32-bit pair (`lanes` gets a value of
-// that type), the scalar kernel on the channel codes for a 64-bit one; nothing for others.
+// that type), the scalar kernel on the channel codes for a 64-bit one; `error` for others.
 template <class Lanes, class Scalar>
-std::optional<std::int64_t> by_pair_width(const FarrarPair &pair, Lanes &&lanes,
-                                          Scalar &&scalar) {
-    switch (pair.width) {
-    case 8:
-        return lanes(std::int8_t{});
-    case 16:
-        return lanes(std::int16_t{});
-    case 32:
-        return lanes(std::int32_t{});
-    case 64:
-        return scalar(pair.query_channels.data(), pair.query_channels.size(),
-                      pair.target_channels.data(), pair.target_channels.size());
-    default:
-        return std::nullopt;
-    }
-}
-
-// Calls `run` with a token and a cell value of a generic token width.
-template <class Run> std::int64_t with_token_width(unsigned width, Run &&run) {
-    switch (width) {
-    case 8:
-        return run(std::uint8_t{}, std::int8_t{});
-    case 16:
-        return run(std::uint16_t{}, std::int16_t{});
-    case 32:
-        return run(std::uint32_t{}, std::int32_t{});
-    case 64:
-        return run(std::uint64_t{}, std::int64_t{});
-    default:
-        raise_runtime_error("unsupported kernel width");
-    }
+std::int64_t by_pair_width(const FarrarPair &pair, const char *error, Lanes &&lanes,
+                           Scalar &&scalar) {
+    return with_cell_type(pair.width, error, [&]<class C>() -> std::int64_t {
+        if constexpr (sizeof(C) == 8)
+            return scalar(pair.query_channels.data(), pair.query_channels.size(),
+                          pair.target_channels.data(), pair.target_channels.size());
+        else
+            return lanes(C{});
+    });
 }
 
 } // namespace
@@ -59,9 +37,7 @@ std::int64_t swar_sw_linear_farrar_score(const FarrarPair &pair, std::int64_t ma
                             std::size_t m) {
         return swar_sw_linear_channel_score(q, n, t, m, match, mismatch, gap);
     };
-    if (const auto score = by_pair_width(pair, lanes, scalar))
-        return *score;
-    raise_runtime_error("unsupported Farrar score width");
+    return by_pair_width(pair, "unsupported Farrar score width", lanes, scalar);
 }
 
 std::int64_t swar_sw_affine_farrar_score(const FarrarPair &pair, std::int64_t match,
@@ -77,9 +53,7 @@ std::int64_t swar_sw_affine_farrar_score(const FarrarPair &pair, std::int64_t ma
                             std::size_t m) {
         return swar_sw_affine_score64(q, n, t, m, match, mismatch, gap_open, gap_extend);
     };
-    if (const auto score = by_pair_width(pair, lanes, scalar))
-        return *score;
-    raise_runtime_error("unsupported SWAR affine Farrar score width");
+    return by_pair_width(pair, "unsupported SWAR affine Farrar score width", lanes, scalar);
 }
 
 std::int64_t swar_nw_affine_farrar_score(const FarrarPair &pair, std::int64_t match,
@@ -94,9 +68,8 @@ std::int64_t swar_nw_affine_farrar_score(const FarrarPair &pair, std::int64_t ma
                             std::size_t m) {
         return swar_nw_affine_score64(q, n, t, m, match, mismatch, gap_open, gap_extend);
     };
-    if (const auto score = by_pair_width(pair, lanes, scalar))
-        return *score;
-    raise_runtime_error("unsupported SWAR global affine Farrar score width");
+    return by_pair_width(pair, "unsupported SWAR global affine Farrar score width", lanes,
+                         scalar);
 }
 
 namespace {
@@ -105,9 +78,10 @@ template <bool Global>
 std::int64_t linear_token_score(unsigned width, const void *query, std::size_t query_length,
                                 const void *target, std::size_t target_length,
                                 std::int64_t match, std::int64_t mismatch, std::int64_t gap) {
-    return with_token_width(width, [&](auto token, auto cell) {
-        using Token = decltype(token);
-        using Cell = decltype(cell);
+    // A width past 64 must not wrap onto a valid one.
+    const std::uint8_t cell_width = width <= 64 ? static_cast<std::uint8_t>(width) : 0;
+    return with_cell_type(cell_width, "unsupported kernel width", [&]<class Cell>() {
+        using Token = std::make_unsigned_t<Cell>;
         const auto kernel = Global ? swar_nw_linear_row_score<Token, Cell>
                                    : swar_sw_linear_row_score<Token, Cell>;
         return kernel(static_cast<const Token *>(query), query_length,

@@ -5,7 +5,7 @@
 
 #include "backend_swar/swar_kernels.h"
 #include "backend_swar/swar_scalar_kernels.h"
-#include "frame/errors.h"
+#include "frame/cell_width.h"
 #include "profile/score_shortcuts.h"
 
 namespace tarnwick::backend_swar::detail {
@@ -38,35 +38,26 @@ PreparedSmithWatermanFarrarScore swar_make_prepared_score(const FarrarPair &pair
                                                           std::int64_t match,
                                                           std::int64_t mismatch,
                                                           std::int64_t gap) {
-    switch (pair.width) {
-    case 8:
-        return {linear_state<std::int8_t>(pair, match, mismatch, gap)};
-    case 16:
-        return {linear_state<std::int16_t>(pair, match, mismatch, gap)};
-    case 32:
-        return {linear_state<std::int32_t>(pair, match, mismatch, gap)};
-    case 64:
-        return {ScalarLinearState{pair, match, mismatch, gap}};
-    }
-    raise_runtime_error("unsupported Farrar score width");
+    return with_cell_type(
+        pair.width, "unsupported Farrar score width",
+        [&]<class C>() -> PreparedSmithWatermanFarrarScore {
+            if constexpr (sizeof(C) == 8)
+                return {ScalarLinearState{pair, match, mismatch, gap}};
+            else
+                return {linear_state<C>(pair, match, mismatch, gap)};
+        });
 }
 
 PreparedAffineScore swar_make_prepared_affine_score(const FarrarPair &pair, std::int64_t match,
                                                     std::int64_t mismatch, std::int64_t gap_open,
                                                     std::int64_t gap_extend) {
-    switch (pair.width) {
-    case 8:
-        return {swar_build_affine_state<std::int8_t>(pair, match, mismatch, gap_open, gap_extend)};
-    case 16:
-        return {
-            swar_build_affine_state<std::int16_t>(pair, match, mismatch, gap_open, gap_extend)};
-    case 32:
-        return {
-            swar_build_affine_state<std::int32_t>(pair, match, mismatch, gap_open, gap_extend)};
-    case 64:
-        return {ScalarAffineState{pair, match, mismatch, gap_open, gap_extend}};
-    }
-    raise_runtime_error("unsupported SWAR affine score width");
+    return with_cell_type(
+        pair.width, "unsupported SWAR affine score width", [&]<class C>() -> PreparedAffineScore {
+            if constexpr (sizeof(C) == 8)
+                return {ScalarAffineState{pair, match, mismatch, gap_open, gap_extend}};
+            else
+                return {swar_build_affine_state<C>(pair, match, mismatch, gap_open, gap_extend)};
+        });
 }
 
 std::int64_t swar_score_prepared(PreparedSmithWatermanFarrarScore &prepared) {

@@ -1,9 +1,11 @@
 // Rendering of aligned sequences: bytes with '-', str with '-', items as a tuple with None.
 #include "frame/alignment_result.h"
 
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "frame/cell_width.h"
 #include "frame/errors.h"
 
 namespace nb = nanobind;
@@ -67,10 +69,9 @@ nb::object render_side(const PreparedPair &pair, const std::vector<T> &tokens,
     return side;
 }
 
-template <std::size_t Index>
-void render_both(const PreparedPair &pair, AlignmentResult &result) {
-    const auto &query = std::get<Index>(pair.query_tokens);
-    const auto &target = std::get<Index>(pair.target_tokens);
+template <class Token> void render_both(const PreparedPair &pair, AlignmentResult &result) {
+    const auto &query = std::get<std::vector<Token>>(pair.query_tokens);
+    const auto &target = std::get<std::vector<Token>>(pair.target_tokens);
     result.aligned_query = render_side(pair, query, pair.query_objects, result.query_start,
                                        result.operations, 'I');
     result.aligned_target = render_side(pair, target, pair.target_objects, result.target_start,
@@ -92,13 +93,8 @@ AlignmentResult alignment_result_from_operations(const PreparedPair &pair, std::
     result.target_start = target_start;
     result.target_end = target_end;
     result.operations = std::move(operations);
-    switch (pair.width) {
-    case 8: render_both<0>(pair, result); break;
-    case 16: render_both<1>(pair, result); break;
-    case 32: render_both<2>(pair, result); break;
-    case 64: render_both<3>(pair, result); break;
-    default: raise_runtime_error("unsupported kernel width");
-    }
+    with_cell_type(pair.width, "unsupported kernel width",
+                   [&]<class C>() { render_both<std::make_unsigned_t<C>>(pair, result); });
     return result;
 }
 

@@ -12,8 +12,8 @@ std::int64_t AffineGlobalEntries<Ops>::farrar_score(const FarrarPair &pair, std:
                                                     std::int64_t gap_open,
                                                     std::int64_t gap_extend) {
     return with_lane_type(
-        pair.width, "unsupported global affine Farrar score width", [&](auto lane) {
-            using U = decltype(lane);
+        pair.width, "unsupported global affine Farrar score width", [&]<class T>() {
+            using U = std::make_unsigned_t<T>;
             // The kernels compute the border column themselves.
             StripedAffineState<U> s =
                 build_affine_state<U>(pair, match, mismatch, gap_open, gap_extend);
@@ -25,8 +25,8 @@ template <class Ops>
 void *AffineGlobalEntries<Ops>::make_prepared(const FarrarPair &pair, std::int64_t match,
                                               std::int64_t mismatch, std::int64_t gap_open,
                                               std::int64_t gap_extend) {
-    return with_lane_type(pair.width, "unsupported affine Farrar score width", [&](auto lane) {
-        using U = decltype(lane);
+    return with_lane_type(pair.width, "unsupported affine Farrar score width", [&]<class T>() {
+        using U = std::make_unsigned_t<T>;
         return static_cast<void *>(new PreparedAffineLanes{
             PreparedAffineState(
                 std::in_place_type<StripedAffineState<U>>,
@@ -48,8 +48,8 @@ template <class Ops>
 void AffineGlobalBatchEntries<Ops>::farrar_batch(const FarrarBatch &batch, std::int64_t match,
                                                  std::int64_t mismatch, std::int64_t gap_open,
                                                  std::int64_t gap_extend, std::int64_t *out) {
-    with_lane_type(batch.width, "unsupported batch affine Farrar score width", [&](auto lane) {
-        using U = decltype(lane);
+    with_lane_type(batch.width, "unsupported batch affine Farrar score width", [&]<class T>() {
+        using U = std::make_unsigned_t<T>;
         StripedAffineBatchState<U> b =
             build_nw_affine_batch_state<U>(batch, match, mismatch, gap_open, gap_extend);
         nw_affine_striped_batch<Ops, U>(b, out);
@@ -62,8 +62,8 @@ void *AffineGlobalBatchEntries<Ops>::make_prepared(const FarrarBatch &batch, std
                                                    std::int64_t gap_open,
                                                    std::int64_t gap_extend) {
     return with_lane_type(
-        batch.width, "unsupported prepared batch affine Farrar score width", [&](auto lane) {
-            using U = decltype(lane);
+        batch.width, "unsupported prepared batch affine Farrar score width", [&]<class T>() {
+            using U = std::make_unsigned_t<T>;
             return static_cast<void *>(new PreparedAffineBatchLanes{
                 PreparedAffineBatchState(std::in_place_type<StripedAffineBatchState<U>>,
                                          build_nw_affine_batch_state<U>(

@@ -55,8 +55,8 @@ std::int64_t AffineLocalEntries<Ops, Q1024>::farrar_score(const FarrarPair &pair
     std::int64_t score = saturated_score;
     for (int k = 0; k < widths.count && score == saturated_score; ++k)
         score = with_lane_type(
-            widths.width[k], "unsupported affine Farrar score width", [&](auto lane) {
-                using U = decltype(lane);
+            widths.width[k], "unsupported affine Farrar score width", [&]<class T>() {
+                using U = std::make_unsigned_t<T>;
                 if (runs_in_query_blocks<U>(pair.query_channels.size(), gap_open, gap_extend))
                     return sw_affine_blocked_score<Ops, U>(pair, match, mismatch, gap_open,
                                                            gap_extend, widths.narrow(k));
@@ -77,8 +77,8 @@ void *AffineLocalEntries<Ops, Q1024>::make_prepared(const FarrarPair &pair, std:
     const LocalLaneWidths widths = local_lane_widths(pair.width, match, mismatch, gap_open,
                                                      gap_extend);
     auto state_of = [&](std::uint8_t width) {
-        return with_lane_type(width, "unsupported affine Farrar score width", [&](auto lane) {
-            using U = decltype(lane);
+        return with_lane_type(width, "unsupported affine Farrar score width", [&]<class T>() {
+            using U = std::make_unsigned_t<T>;
             return PreparedAffineState(
                 std::in_place_type<StripedAffineState<U>>,
                 build_affine_state<U>(pair, match, mismatch, gap_open, gap_extend));
@@ -131,8 +131,8 @@ void AffineLocalBatchEntries<Ops, Q1024>::farrar_batch(const FarrarBatch &batch,
                                                      gap_extend);
     auto score = [&](int k, const FarrarBatch &targets, std::int64_t *scores) {
         with_lane_type(widths.width[k], "unsupported batch affine Farrar score width",
-                       [&](auto lane) {
-                           using U = decltype(lane);
+                       [&]<class T>() {
+                           using U = std::make_unsigned_t<T>;
                            StripedAffineBatchState<U> b = build_affine_batch_state<U>(
                                targets, match, mismatch, gap_open, gap_extend);
                            sw_affine_striped_batch<Ops, U, Q1024>(b, scores, widths.narrow(k));
@@ -164,8 +164,8 @@ void *AffineLocalBatchEntries<Ops, Q1024>::make_prepared(const FarrarBatch &batc
                                                      gap_extend);
     auto state_of = [&](std::uint8_t width) {
         return with_lane_type(
-            width, "unsupported prepared batch affine Farrar score width", [&](auto lane) {
-                using U = decltype(lane);
+            width, "unsupported prepared batch affine Farrar score width", [&]<class T>() {
+                using U = std::make_unsigned_t<T>;
                 return PreparedAffineBatchState(
                     std::in_place_type<StripedAffineBatchState<U>>,
                     build_affine_batch_state<U>(batch, match, mismatch, gap_open, gap_extend));

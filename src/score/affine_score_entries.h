@@ -5,14 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "frame/channel_codes.h"
-#include "frame/errors.h"
 #include "profile/affine_states.h"
 #include "profile/opaque_state.h"
 #include "score/affine_score_engines.h"
+#include "score/lane_width.h"
 
 namespace tarnwick::TARNWICK_ISA {
 
@@ -34,21 +35,6 @@ struct PreparedAffineBatchLanes {
     PreparedAffineBatchState state;
     std::vector<PreparedAffineBatchState> narrower;
 };
-
-// Calls f with a value of the lane type of `width`; any other width raises `error`.
-template <class F> decltype(auto) with_lane_type(std::uint8_t width, const char *error, F &&f) {
-    switch (width) {
-    case 8:
-        return f(std::uint8_t{});
-    case 16:
-        return f(std::uint16_t{});
-    case 32:
-        return f(std::uint32_t{});
-    case 64:
-        return f(std::uint64_t{});
-    }
-    raise_runtime_error(error);
-}
 
 template <class State> State &held(void *state) {
     if (!state)
@@ -95,7 +81,8 @@ template <class Ops> struct AffineGlobalBatchEntries {
 };
 
 // The table of one instruction set; without batch states its batch entries are null.
-template <class Ops, bool Q1024, bool Batch> constexpr AffineScoreEngines make_affine_score_engines() {
+template <class Ops, bool Q1024, bool Batch>
+constexpr AffineScoreEngines make_affine_score_engines() {
     using Local = AffineLocalEntries<Ops, Q1024>;
     using Global = AffineGlobalEntries<Ops>;
     AffineScoreEngines t{};
