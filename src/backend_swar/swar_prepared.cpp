@@ -6,7 +6,7 @@
 #include "backend_swar/swar_kernels.h"
 #include "backend_swar/swar_scalar_kernels.h"
 #include "frame/cell_width.h"
-#include "profile/score_shortcuts.h"
+#include "score/score_shortcuts.h"
 
 namespace tarnwick::backend_swar::detail {
 

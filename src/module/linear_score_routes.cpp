@@ -5,7 +5,7 @@
 #include "frame/errors.h"
 #include "frame/farrar_preprocess.h"
 #include "frame/prepare.h"
-#include "profile/score_shortcuts.h"
+#include "score/score_shortcuts.h"
 #include "score/score_engines.h"
 
 namespace nb = nanobind;

@@ -10,7 +10,7 @@
 
 #include "frame/channel_codes.h"
 #include "profile/aligned_vector.h"
-#include "profile/score_shortcuts.h"
+#include "profile/score_shortcut.h"
 #include "profile/striped_profile.h"
 
 namespace tarnwick::TARNWICK_ISA {
@@ -158,15 +158,16 @@ StripedLinearState<U> build_linear_state(const FarrarPair &pair, std::int64_t ma
 }
 
 // Builds the state of one query against every target of a batch: per target its length and
-// both closed-form scores, then (a non-empty query and at least one target) one profile over
-// the union of the targets' symbols (or the rows of each target, for layouts 2 and 3) and the
-// row offsets of every target.
+// both closed-form scores (by `shortcuts_of`), then (a non-empty query and at least one
+// target) one profile over the union of the targets' symbols (or the rows of each target, for
+// layouts 2 and 3) and the row offsets of every target.
 template <class U>
 StripedLinearBatchState<U> build_linear_batch_state(const FarrarBatch &batch,
                                                     std::int64_t match, std::int64_t mismatch,
                                                     std::int64_t gap, std::int32_t layout,
                                                     std::uint64_t window,
-                                                    std::int32_t kernel_variant) {
+                                                    std::int32_t kernel_variant,
+                                                    LinearShortcutsOf shortcuts_of) {
     namespace detail = striped_linear_detail;
     constexpr std::size_t lanes = lanes_of<U>;
     StripedLinearBatchState<U> b;
@@ -184,7 +185,7 @@ StripedLinearBatchState<U> build_linear_batch_state(const FarrarBatch &batch,
     for (const std::vector<std::uint8_t> &t : batch.target_channels) {
         b.target_lengths.push_back(t.size());
         const LinearShortcuts both =
-            farrar_linear_score_shortcuts(query, m, t.data(), t.size(), match, mismatch, gap);
+            shortcuts_of(query, m, t.data(), t.size(), match, mismatch, gap);
         b.shortcuts.push_back(both.local);
         b.global_shortcuts.push_back(both.global);
     }

@@ -12,6 +12,7 @@
 #include "profile/striped_linear_state.h"
 #include "score/lane_width.h"
 #include "score/score_engine_entries.h"
+#include "score/score_shortcuts.h"
 #include "score/striped_linear_global.h"
 #include "score/striped_linear_local.h"
 
@@ -74,7 +75,8 @@ PreparedParts<PreparedBatchOps> PreparedLinearBatchEntries<Ops>::make_batch(
         batch.width, "unsupported prepared batch Farrar score width", [&]<class T>() {
             using Lane = prepared_linear_detail::BatchOfLane<Ops, T>;
             auto *state = new typename Lane::Batch(build_linear_batch_state<typename Lane::U>(
-                batch, match, mismatch, gap, layout, window, kernel_variant));
+                batch, match, mismatch, gap, layout, window, kernel_variant,
+                &farrar_linear_score_shortcuts));
             return PreparedParts<PreparedBatchOps>{&OpaqueStateOpsOf<typename Lane::Batch>::ops,
                                                    &Lane::ops, state};
         });

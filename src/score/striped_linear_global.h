@@ -14,6 +14,7 @@
 #include "profile/lane_ops.h"
 #include "profile/striped_linear_state.h"
 #include "score/lane_scan.h"
+#include "score/score_shortcuts.h"
 #include "score/striped_linear_local.h"
 
 namespace tarnwick::TARNWICK_ISA {
@@ -174,7 +175,8 @@ void LinearGlobalBatchEntries<Ops>::farrar_batch(const FarrarBatch &batch, std::
     with_lane_type(batch.width, "unsupported batch Farrar score width", [&]<class T>() {
         using U = std::make_unsigned_t<T>;
         StripedLinearBatchState<U> b =
-            build_linear_batch_state<U>(batch, match, mismatch, gap, layout_automatic, 64, 0);
+            build_linear_batch_state<U>(batch, match, mismatch, gap, layout_automatic, 64, 0,
+                                        &farrar_linear_score_shortcuts);
         nw_linear_striped_batch<Ops, T>(b, out);
     });
 }

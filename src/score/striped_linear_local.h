@@ -16,6 +16,7 @@
 #include "score/lane_scan.h"
 #include "score/lane_width.h"
 #include "score/score_engine_entries.h"
+#include "score/score_shortcuts.h"
 
 namespace tarnwick::TARNWICK_ISA {
 
@@ -361,7 +362,8 @@ void LinearLocalBatchEntries<Ops>::farrar_batch(const FarrarBatch &batch, std::i
     with_lane_type(batch.width, "unsupported batch Farrar score width", [&]<class T>() {
         using U = std::make_unsigned_t<T>;
         StripedLinearBatchState<U> b =
-            build_linear_batch_state<U>(batch, match, mismatch, gap, layout_automatic, 64, 0);
+            build_linear_batch_state<U>(batch, match, mismatch, gap, layout_automatic, 64, 0,
+                                        &farrar_linear_score_shortcuts);
         sw_linear_striped_batch<Ops, T, true>(b, out);
     });
 }

@@ -12,7 +12,7 @@
 
 #include "check.h"
 #include "isa_tables.h"
-#include "profile/score_shortcuts.h"
+#include "score/score_shortcuts.h"
 #include "score/score_engines.h"
 
 using namespace tarnwick;

@@ -1,5 +1,5 @@
 // Closed-form linear-gap scores, local and global, on channel codes and on tokens.
-#include "profile/score_shortcuts.h"
+#include "score/score_shortcuts.h"
 
 #include <algorithm>
 #include <cstring>

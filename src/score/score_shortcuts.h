@@ -1,20 +1,16 @@
 // Closed-form linear-gap scores: the regimes in which a local or global score follows from the
 // three scores and the two sequences without dynamic programming (an empty side, equal match
-// and mismatch scores, identical inputs, free gaps, no common symbol). The striped state
-// builders store them; the generic token routes ask them first. Baseline code: every backend
-// calls these definitions, never an instruction-set copy of them.
+// and mismatch scores, identical inputs, free gaps, no common symbol). The score engines hand
+// them to the striped states they build; the generic token routes ask them first. Baseline
+// code: every backend calls these definitions, never an instruction-set copy of them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-namespace tarnwick {
+#include "profile/score_shortcut.h"
 
-// `known` says that `score` is the exact score; a declined shortcut holds {0, false}.
-struct ScoreShortcut {
-    std::int64_t score = 0;
-    bool known = false;
-};
+namespace tarnwick {
 
 // Local score when match and mismatch are both s: as many pairs as possible when a pair
 // beats two gaps, else gaps alone; a gap from the matrix border is scored.
@@ -53,12 +49,7 @@ ScoreShortcut farrar_nw_score_shortcut(const std::uint8_t *query, std::size_t m,
                                        std::int64_t match, std::int64_t mismatch,
                                        std::int64_t gap);
 
-// Both kinds for one pair, the common subsequence of the free-gap regime computed once: what a
-// batch state stores per target, so that it answers local and global evaluations alike.
-struct LinearShortcuts {
-    ScoreShortcut local;
-    ScoreShortcut global;
-};
+// Both kinds for one pair, the common subsequence of the free-gap regime computed once.
 LinearShortcuts farrar_linear_score_shortcuts(const std::uint8_t *query, std::size_t m,
                                               const std::uint8_t *target, std::size_t n,
                                               std::int64_t match, std::int64_t mismatch,
