@@ -13,13 +13,12 @@ detail::PreparedSmithWatermanFarrarScore swar_prepare_smith_waterman_farrar_scor
     nb::handle query, nb::handle target, std::int64_t match, std::int64_t mismatch,
     std::int64_t gap_score, nb::handle gap_open_score, nb::handle gap_extend_score,
     nb::handle width) {
-    const std::uint32_t requested = resolve_width(width);
-    const GapScores gaps = resolve_gap_scores(gap_score, gap_open_score, gap_extend_score);
-    if (!gaps.is_linear())
+    const AlignmentScores s = resolve_alignment_scores(match, mismatch, gap_score,
+                                                       gap_open_score, gap_extend_score, width);
+    if (!is_linear(s.gap_model()))
         raise_linear_gaps_required();
-    const FarrarPair pair = farrar_preprocess_pair(query, target, match, mismatch, gaps.gap_open,
-                                                   gaps.gap_open, requested);
-    return detail::swar_make_prepared_score(pair, match, mismatch, gaps.gap_open);
+    const FarrarPair pair = farrar_preprocess_pair(query, target, s);
+    return detail::swar_make_prepared_score(pair, s.match, s.mismatch, s.gap_open);
 }
 
 detail::PreparedAffineScore swar_prepare_affine_score(nb::handle query, nb::handle target,
@@ -28,12 +27,11 @@ detail::PreparedAffineScore swar_prepare_affine_score(nb::handle query, nb::hand
                                                       nb::handle gap_open_score,
                                                       nb::handle gap_extend_score,
                                                       nb::handle width) {
-    const std::uint32_t requested = resolve_width(width);
-    const GapScores gaps = resolve_gap_scores(gap_score, gap_open_score, gap_extend_score);
-    const FarrarPair pair = farrar_preprocess_pair(query, target, match, mismatch, gaps.gap_open,
-                                                   gaps.gap_extend, requested);
-    return detail::swar_make_prepared_affine_score(pair, match, mismatch, gaps.gap_open,
-                                                   gaps.gap_extend);
+    const AlignmentScores s = resolve_alignment_scores(match, mismatch, gap_score,
+                                                       gap_open_score, gap_extend_score, width);
+    const FarrarPair pair = farrar_preprocess_pair(query, target, s);
+    return detail::swar_make_prepared_affine_score(pair, s.match, s.mismatch, s.gap_open,
+                                                   s.gap_extend);
 }
 
 } // namespace tarnwick::backend_swar

@@ -3,6 +3,8 @@
 
 #include <typeinfo>
 
+#include "frame/backend.h"
+
 namespace nb = nanobind;
 
 namespace tarnwick {
@@ -66,6 +68,24 @@ GapScores resolve_gap_scores(std::int64_t gap_score, nb::handle gap_open_score,
     if (!gap_extend_score.is_none())
         gaps.gap_extend = cast_int64(gap_extend_score);
     return gaps;
+}
+
+AlignmentScores resolve_alignment_scores(std::int64_t match, std::int64_t mismatch,
+                                         std::int64_t gap_score, nb::handle gap_open_score,
+                                         nb::handle gap_extend_score, nb::handle width) {
+    const std::uint32_t requested = resolve_width(width);
+    const GapScores gaps = resolve_gap_scores(gap_score, gap_open_score, gap_extend_score);
+    return {match, mismatch, gaps.gap_open, gaps.gap_extend, requested};
+}
+
+AlignmentScores guarded_alignment_scores(std::int64_t match, std::int64_t mismatch,
+                                         std::int64_t gap_score, nb::handle gap_open_score,
+                                         nb::handle gap_extend_score, nb::handle width) {
+    const AlignmentScores scores = resolve_alignment_scores(match, mismatch, gap_score,
+                                                            gap_open_score, gap_extend_score,
+                                                            width);
+    ensure_backend_available();
+    return scores;
 }
 
 } // namespace tarnwick

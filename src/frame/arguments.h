@@ -5,6 +5,8 @@
 
 #include <nanobind/nanobind.h>
 
+#include "frame/alignment_scores.h"
+
 namespace tarnwick {
 
 // Integer conversion with implicit conversion: exact ints by value, floats refused,
@@ -25,5 +27,16 @@ struct GapScores {
 // gap_open defaults to gap_score, gap_extend to the resolved gap_open.
 GapScores resolve_gap_scores(std::int64_t gap_score, nanobind::handle gap_open_score,
                              nanobind::handle gap_extend_score);
+
+// The scores of an alignment entry: the width converted first, then the gap values resolved.
+AlignmentScores resolve_alignment_scores(std::int64_t match, std::int64_t mismatch,
+                                         std::int64_t gap_score, nanobind::handle gap_open_score,
+                                         nanobind::handle gap_extend_score,
+                                         nanobind::handle width);
+// The same, then the processor guard: what an entry runs before it encodes anything.
+AlignmentScores guarded_alignment_scores(std::int64_t match, std::int64_t mismatch,
+                                         std::int64_t gap_score, nanobind::handle gap_open_score,
+                                         nanobind::handle gap_extend_score,
+                                         nanobind::handle width);
 
 } // namespace tarnwick

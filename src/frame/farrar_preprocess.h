@@ -9,6 +9,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include "frame/alignment_scores.h"
 #include "frame/channel_codes.h"
 
 namespace tarnwick {
@@ -25,6 +26,18 @@ FarrarBatch farrar_preprocess_batch(nanobind::handle query, nanobind::handle tar
                                     std::int64_t match, std::int64_t mismatch,
                                     std::int64_t gap_open, std::int64_t gap_extend,
                                     std::uint32_t width);
+
+inline FarrarPair farrar_preprocess_pair(nanobind::handle query, nanobind::handle target,
+                                         const AlignmentScores &s) {
+    return farrar_preprocess_pair(query, target, s.match, s.mismatch, s.gap_open, s.gap_extend,
+                                  s.width);
+}
+
+inline FarrarBatch farrar_preprocess_batch(nanobind::handle query, nanobind::handle targets,
+                                           const AlignmentScores &s) {
+    return farrar_preprocess_batch(query, targets, s.match, s.mismatch, s.gap_open,
+                                   s.gap_extend, s.width);
+}
 
 // 256 when every string has one-byte storage, 65536 when the widest has two, 0 (use a hash
 // map) as soon as one has four.

@@ -9,6 +9,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include "frame/alignment_scores.h"
 #include "frame/errors.h"
 #include "frame/small_buffer.h"
 
@@ -40,6 +41,11 @@ struct PreparedPair {
 PreparedPair prepare_pair(nanobind::handle query, nanobind::handle target, std::int64_t match,
                           std::int64_t mismatch, std::int64_t gap_open, std::int64_t gap_extend,
                           std::uint32_t width);
+
+inline PreparedPair prepare_pair(nanobind::handle query, nanobind::handle target,
+                                 const AlignmentScores &s) {
+    return prepare_pair(query, target, s.match, s.mismatch, s.gap_open, s.gap_extend, s.width);
+}
 
 struct CodeUnits {
     TokenVector tokens;

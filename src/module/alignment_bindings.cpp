@@ -1,5 +1,5 @@
 // Python bindings of the alignment result classes, the prepared affine CIGAR class and the
-// path, CIGAR and digest functions.
+// functions of each alignment kind: scores, paths, CIGARs and digests.
 #include "module/alignment_bindings.h"
 
 #include <string>
@@ -8,6 +8,8 @@
 
 #include "cigar/prepared_affine_cigar.h"
 #include "module/alignment_entries.h"
+#include "module/score_arguments.h"
+#include "module/score_entries.h"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -49,24 +51,6 @@ std::string ranges(std::int64_t score, std::uint64_t qs, std::uint64_t qe, std::
     return "(score=" + std::to_string(score) + ", query=[" + std::to_string(qs) + ", " +
            std::to_string(qe) + "), target=[" + std::to_string(ts) + ", " + std::to_string(te) +
            ")";
-}
-
-// The signature text of a pair function: query and target positional, the rest keyword-only.
-std::string pair_signature(const char *name, const std::string &result) {
-    return std::string("def ") + name +
-           "(query: object, target: object, *, match_score: int = 2, mismatch_score: int = -1, "
-           "gap_score: int = -1, gap_open_score: object = None, gap_extend_score: object = "
-           "None, width: object = None) -> " +
-           result;
-}
-
-template <class F>
-void def_pair(nb::module_ &m, const char *name, F *entry, const std::string &result) {
-    const std::string signature = pair_signature(name, result);
-    m.def(name, entry, "query"_a.none(), "target"_a.none(), nb::kw_only(), "match_score"_a = 2,
-          "mismatch_score"_a = -1, "gap_score"_a = -1, "gap_open_score"_a.none() = nb::none(),
-          "gap_extend_score"_a.none() = nb::none(), "width"_a.none() = nb::none(),
-          nb::sig(signature.c_str()));
 }
 
 template <class F>
@@ -116,57 +100,52 @@ void bind_alignment_classes(nb::module_ &m) {
     nb::class_<PreparedAffineCigar>(m, "_PreparedAffineCigar");
 }
 
-void bind_local_alignment_paths(nb::module_ &m) {
-    def_pair(m, "smith_waterman_path", &smith_waterman_path, qualified(m, "AlignmentResult"));
-    def_pair(m, "smith_waterman_path_info", &smith_waterman_path_info,
-             qualified(m, "AlignmentPath"));
-    def_pair(m, "smith_waterman_cigar", &smith_waterman_cigar, "str");
-    def_pair(m, "_smith_waterman_cigar_digest", &smith_waterman_cigar_digest, "int");
+namespace {
+
+// The functions of one alignment kind in the order of the binding table, each row naming the
+// local and the global function of one entry.
+template <AlignmentKind kind> void bind_functions_of(nb::module_ &m) {
+    const auto named = [](const char *local, const char *global) {
+        return kind == AlignmentKind::Local ? local : global;
+    };
+    def_scored(m, named("smith_waterman_score", "needleman_wunsch_score"),
+               &alignment_score<kind>, "target", "int");
+    def_scored(m, named("smith_waterman_scores", "needleman_wunsch_scores"),
+               &alignment_scores<kind>, "targets", "numpy.ndarray[dtype=int64, shape=(*)]");
+    def_scored(m, named("smith_waterman_path", "needleman_wunsch_path"), &alignment_path<kind>,
+               "target", qualified(m, "AlignmentResult"));
+    def_scored(m, named("smith_waterman_path_info", "needleman_wunsch_path_info"),
+               &alignment_path_info<kind>, "target", qualified(m, "AlignmentPath"));
+    def_scored(m, named("smith_waterman_cigar", "needleman_wunsch_cigar"),
+               &alignment_cigar<kind>, "target", "str");
+    def_scored(m, named("_smith_waterman_cigar_digest", "_needleman_wunsch_cigar_digest"),
+               &alignment_cigar_digest<kind>, "target", "int");
+    def_scored(m,
+               named("_smith_waterman_affine_checkpointed_cigar",
+                     "_needleman_wunsch_affine_checkpointed_cigar"),
+               &affine_checkpointed_cigar<kind>, "target", "str");
+    def_scored(m,
+               named("_prepare_smith_waterman_affine_cigar",
+                     "_prepare_needleman_wunsch_affine_cigar"),
+               &prepare_affine_cigar<kind>, "target", qualified(m, "_PreparedAffineCigar"));
+    def_prepared(m,
+                 named("_smith_waterman_affine_cigar_prepared",
+                       "_needleman_wunsch_affine_cigar_prepared"),
+                 kind == AlignmentKind::Local ? &profile_traceback::sw_affine_cigar_prepared
+                                              : &profile_traceback::nw_affine_cigar_prepared);
+    def_scored(m, named("smith_waterman_trace_cigar", "needleman_wunsch_trace_cigar"),
+               &alignment_cigar<kind>, "target", "str");
+    def_scored(m, named("smith_waterman_trade_cigar", "needleman_wunsch_trade_cigar"),
+               &trade_cigar<kind>, "target", "str");
 }
 
-void bind_local_checkpointed_cigar(nb::module_ &m) {
-    def_pair(m, "_smith_waterman_affine_checkpointed_cigar",
-             &smith_waterman_affine_checkpointed_cigar, "str");
-}
+} // namespace
 
-void bind_local_prepared_cigar(nb::module_ &m) {
-    def_pair(m, "_prepare_smith_waterman_affine_cigar", &prepare_smith_waterman_affine_cigar,
-             qualified(m, "_PreparedAffineCigar"));
-    def_prepared(m, "_smith_waterman_affine_cigar_prepared",
-                 &profile_traceback::sw_affine_cigar_prepared);
-}
-
-void bind_local_trace_cigar(nb::module_ &m) {
-    def_pair(m, "smith_waterman_trace_cigar", &smith_waterman_cigar, "str");
-}
-
-void bind_local_trade_cigar(nb::module_ &m) {
-    def_pair(m, "smith_waterman_trade_cigar", &smith_waterman_trade_cigar, "str");
-}
-
-void bind_global_alignment_paths(nb::module_ &m) {
-    def_pair(m, "needleman_wunsch_path", &needleman_wunsch_path, qualified(m, "AlignmentResult"));
-    def_pair(m, "needleman_wunsch_path_info", &needleman_wunsch_path_info,
-             qualified(m, "AlignmentPath"));
-    def_pair(m, "needleman_wunsch_cigar", &needleman_wunsch_cigar, "str");
-    def_pair(m, "_needleman_wunsch_cigar_digest", &needleman_wunsch_cigar_digest, "int");
-}
-
-void bind_global_checkpointed_cigar(nb::module_ &m) {
-    def_pair(m, "_needleman_wunsch_affine_checkpointed_cigar",
-             &needleman_wunsch_affine_checkpointed_cigar, "str");
-}
-
-void bind_global_prepared_cigar(nb::module_ &m) {
-    def_pair(m, "_prepare_needleman_wunsch_affine_cigar", &prepare_needleman_wunsch_affine_cigar,
-             qualified(m, "_PreparedAffineCigar"));
-    def_prepared(m, "_needleman_wunsch_affine_cigar_prepared",
-                 &profile_traceback::nw_affine_cigar_prepared);
-}
-
-void bind_global_trace_cigars(nb::module_ &m) {
-    def_pair(m, "needleman_wunsch_trace_cigar", &needleman_wunsch_cigar, "str");
-    def_pair(m, "needleman_wunsch_trade_cigar", &needleman_wunsch_cigar, "str");
+void bind_alignment_functions(nb::module_ &m, AlignmentKind kind) {
+    if (kind == AlignmentKind::Local)
+        bind_functions_of<AlignmentKind::Local>(m);
+    else
+        bind_functions_of<AlignmentKind::Global>(m);
 }
 
 } // namespace tarnwick

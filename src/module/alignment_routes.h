@@ -1,13 +1,10 @@
-// Routes of the alignment paths and CIGARs: encode the inputs, run the engine of the pair's
-// width, hand back the engine's result. A backend with vector traceback engines (_avx2) takes
-// its local linear alignments with a gap of 0 or less from the score-first masked engine and
-// its affine paths from the striped tracebacks, and scores its affine CIGARs and affine path
-// information first; the others use the full-matrix engines (the path-mode affine ones for
-// affine paths) and let the affine CIGAR engines compute their own score.
+// Routes of the alignment paths and CIGARs: the engine chosen once from the kind, the gap
+// values, the output and what the backend has; then the encoding of the inputs, the engine of
+// the pair's width and the result. Callers resolve the arguments and run the processor guard
+// first.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include <nanobind/nanobind.h>
@@ -15,82 +12,55 @@
 #include "cigar/prepared_affine_cigar.h"
 #include "frame/alignment_path.h"
 #include "frame/alignment_result.h"
+#include "frame/alignment_scores.h"
 
 namespace tarnwick {
 
-// Linear routes take one gap value, encoded as both gap scores.
-AlignmentPath smith_waterman_linear_profile_path(nanobind::handle query, nanobind::handle target,
-                                                 std::int64_t match, std::int64_t mismatch,
-                                                 std::int64_t gap, std::uint32_t width);
-AlignmentPath smith_waterman_linear_path_info(nanobind::handle query, nanobind::handle target,
-                                              std::int64_t match, std::int64_t mismatch,
-                                              std::int64_t gap, std::uint32_t width);
-AlignmentPath needleman_wunsch_linear_path_info(nanobind::handle query, nanobind::handle target,
-                                                std::int64_t match, std::int64_t mismatch,
-                                                std::int64_t gap, std::uint32_t width);
-std::string smith_waterman_linear_cigar(nanobind::handle query, nanobind::handle target,
-                                        std::int64_t match, std::int64_t mismatch,
-                                        std::int64_t gap, std::uint32_t width);
-std::string nw_linear_space_cigar_by_width(nanobind::handle query, nanobind::handle target,
-                                           std::int64_t match, std::int64_t mismatch,
-                                           std::int64_t gap, std::uint32_t width);
+enum class TraceOutput : std::uint8_t { Path, PathInfo, Cigar };
 
-AlignmentPath smith_waterman_affine_path_info(nanobind::handle query, nanobind::handle target,
-                                              std::int64_t match, std::int64_t mismatch,
-                                              std::int64_t gap_open, std::int64_t gap_extend,
-                                              std::uint32_t width);
-AlignmentPath needleman_wunsch_affine_path_info(nanobind::handle query, nanobind::handle target,
-                                                std::int64_t match, std::int64_t mismatch,
-                                                std::int64_t gap_open, std::int64_t gap_extend,
-                                                std::uint32_t width);
-std::string sw_affine_cigar_by_width(nanobind::handle query, nanobind::handle target,
-                                     std::int64_t match, std::int64_t mismatch,
-                                     std::int64_t gap_open, std::int64_t gap_extend,
-                                     std::uint32_t width);
-std::string nw_affine_cigar_by_width(nanobind::handle query, nanobind::handle target,
-                                     std::int64_t match, std::int64_t mismatch,
-                                     std::int64_t gap_open, std::int64_t gap_extend,
-                                     std::uint32_t width);
+enum class TraceEngine : std::uint8_t {
+    // Local linear gaps of 0 or less where the backend has vector tracebacks (_avx2): the
+    // striped score first, then a masked second pass walked back from a cell of that score.
+    MaskedLinear,
+    // Linear gaps: the local full matrix of direction bytes, or the global walk (over the
+    // backend's banded fills where it has them).
+    MatrixLinear,
+    // The CIGARs of linear gaps of 0 or less without the masked engine: the local full-matrix
+    // CIGAR, the global linear-space one.
+    LinearCigar,
+    // Affine gaps: the affine CIGAR engine, handed the score first where the backend has
+    // affine score engines (every CIGAR, and the path information of vector tracebacks).
+    ScoredAffine,
+    // Affine paths on the striped tracebacks (vector tracebacks).
+    StripedAffine,
+    // Affine paths on the path-mode full-matrix engines.
+    MatrixAffine,
+};
 
-// Checkpointed affine CIGARs of any gap values, local and global.
-std::string sw_affine_checkpointed_cigar_by_width(nanobind::handle query, nanobind::handle target,
-                                                  std::int64_t match, std::int64_t mismatch,
-                                                  std::int64_t gap_open, std::int64_t gap_extend,
-                                                  std::uint32_t width);
-std::string nw_affine_checkpointed_cigar_by_width(nanobind::handle query, nanobind::handle target,
-                                                  std::int64_t match, std::int64_t mismatch,
-                                                  std::int64_t gap_open, std::int64_t gap_extend,
-                                                  std::uint32_t width);
-// The linear-memory local CIGAR of a gap of 0 or less; nothing when its checks fail.
-std::optional<std::string> sw_trade_cigar_by_width(nanobind::handle query, nanobind::handle target,
-                                                   std::int64_t match, std::int64_t mismatch,
-                                                   std::int64_t gap, std::uint32_t width);
+TraceEngine trace_engine(TraceOutput output, AlignmentKind kind, const AlignmentScores &scores);
 
-// The CIGAR of the local and of the global functions: the branch by gap model and sign first,
-// then the processor guard, then the route.
-std::string sw_cigar_dispatch(nanobind::handle query, nanobind::handle target, std::int64_t match,
-                              std::int64_t mismatch, std::int64_t gap_open,
-                              std::int64_t gap_extend, std::uint32_t width);
-std::string nw_cigar_dispatch(nanobind::handle query, nanobind::handle target, std::int64_t match,
-                              std::int64_t mismatch, std::int64_t gap_open,
-                              std::int64_t gap_extend, std::uint32_t width);
+// An AlignmentResult with both sides rendered: the generic encoding kept for rendering, the
+// channel encoding traced.
+AlignmentResult route_path(AlignmentKind kind, nanobind::handle query, nanobind::handle target,
+                           const AlignmentScores &scores);
+AlignmentPath route_path_info(AlignmentKind kind, nanobind::handle query,
+                              nanobind::handle target, const AlignmentScores &scores);
+std::string route_cigar(AlignmentKind kind, nanobind::handle query, nanobind::handle target,
+                        const AlignmentScores &scores);
+// The checkpointed affine CIGAR of any gap values.
+std::string route_checkpointed_cigar(AlignmentKind kind, nanobind::handle query,
+                                     nanobind::handle target, const AlignmentScores &scores);
+// The local CIGAR in linear memory for linear gaps of 0 or less, the other CIGAR routes when
+// its checks fail or the gaps are others.
+std::string route_trade_cigar(nanobind::handle query, nanobind::handle target,
+                              const AlignmentScores &scores);
 
-// Paths with both sides rendered: the generic encoding kept for rendering, the channel
-// encoding traced. Equal gap values take the linear engines, others the affine ones.
-AlignmentResult smith_waterman_alignment(nanobind::handle query, nanobind::handle target,
-                                         std::int64_t match, std::int64_t mismatch,
-                                         std::int64_t gap_open, std::int64_t gap_extend,
-                                         std::uint32_t width);
-AlignmentResult needleman_wunsch_alignment(nanobind::handle query, nanobind::handle target,
-                                           std::int64_t match, std::int64_t mismatch,
-                                           std::int64_t gap_open, std::int64_t gap_extend,
-                                           std::uint32_t width);
-
-// The record of an affine CIGAR prepared for a local or a global alignment: the score of that
-// kind first (by the route the score functions use), then the encoded pair.
-profile_traceback::PreparedAffineCigar
-prepared_affine_cigar(nanobind::handle query, nanobind::handle target, std::int64_t match,
-                      std::int64_t mismatch, std::int64_t gap_open, std::int64_t gap_extend,
-                      std::uint32_t width, bool local);
+// The record of an affine CIGAR prepared for a local or a global alignment (any gap values,
+// equal ones included): the score of that kind first, by the affine score route, then the
+// encoded pair.
+profile_traceback::PreparedAffineCigar route_prepared_affine_cigar(AlignmentKind kind,
+                                                                  nanobind::handle query,
+                                                                  nanobind::handle target,
+                                                                  const AlignmentScores &scores);
 
 } // namespace tarnwick

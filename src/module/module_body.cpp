@@ -4,7 +4,6 @@
 #include "many_target/cdist_bindings.h"
 #include "many_target/many_target_bindings.h"
 #include "metrics/metric_bindings.h"
-#include "module/affine_score_bindings.h"
 #include "module/alignment_bindings.h"
 #include "module/score_bindings.h"
 
@@ -18,14 +17,10 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
     nb::object doc = docstring ? nb::object(nb::str(docstring)) : nb::object(nb::none());
     module.attr("__doc__") = doc;
 
-    // Alignment classes and functions come first; then the metrics in this order.
+    // Alignment classes and functions come first, the local ones before the global ones;
+    // then the metrics in this order.
     bind_alignment_classes(module);
-    bind_smith_waterman_scores(module);
-    bind_local_alignment_paths(module);
-    bind_local_checkpointed_cigar(module);
-    bind_local_prepared_cigar(module);
-    bind_local_trace_cigar(module);
-    bind_local_trade_cigar(module);
+    bind_alignment_functions(module, AlignmentKind::Local);
     bind_farrar_scores(module);
     (bindings.prepared_farrar_score ? bindings.prepared_farrar_score
                                     : &bind_prepared_farrar_score)(module);
@@ -35,11 +30,7 @@ void define_module(nb::module_ module, const char *docstring, const Backend &bac
         bind_prepared_score_batch(module);
         bind_prepared_affine_score_batch(module);
     }
-    bind_needleman_wunsch_scores(module);
-    bind_global_alignment_paths(module);
-    bind_global_checkpointed_cigar(module);
-    bind_global_prepared_cigar(module);
-    bind_global_trace_cigars(module);
+    bind_alignment_functions(module, AlignmentKind::Global);
     bind_levenshtein_pair_functions(module);
     bind_levenshtein_many_target(module);
     bind_damerau_levenshtein_pair_functions(module);

@@ -18,40 +18,7 @@ namespace {
 
 const AffineScoreEngines &engines() { return *active_backend().affine_score; }
 
-// Width, then the gap values, then the guard; then one encoding of the inputs (a pair or a
-// query with its targets) and the engine's state built from it.
-template <class Encode, class Maker>
-OpaqueState prepared_state(Encode encode, Maker maker, const OpaqueStateOps *ops,
-                           nb::handle query, nb::handle second, std::int64_t match,
-                           std::int64_t mismatch, std::int64_t gap_score,
-                           nb::handle gap_open_score, nb::handle gap_extend_score,
-                           nb::handle width) {
-    const std::uint32_t requested = resolve_width(width);
-    const GapScores gaps = resolve_gap_scores(gap_score, gap_open_score, gap_extend_score);
-    ensure_backend_available();
-    const auto encoded =
-        encode(query, second, match, mismatch, gaps.gap_open, gaps.gap_extend, requested);
-    return OpaqueState(ops, maker(encoded, match, mismatch, gaps.gap_open, gaps.gap_extend));
-}
-
-template <class Maker>
-PreparedAffineScore prepare_pair(Maker maker, nb::handle query, nb::handle target,
-                                 std::int64_t match, std::int64_t mismatch,
-                                 std::int64_t gap_score, nb::handle gap_open_score,
-                                 nb::handle gap_extend_score, nb::handle width) {
-    return {prepared_state(&farrar_preprocess_pair, maker, engines().prepared_ops, query, target,
-                           match, mismatch, gap_score, gap_open_score, gap_extend_score, width)};
-}
-
-template <class Maker>
-PreparedAffineScoreBatch prepare_batch(Maker maker, nb::handle query, nb::handle targets,
-                                       std::int64_t match, std::int64_t mismatch,
-                                       std::int64_t gap_score, nb::handle gap_open_score,
-                                       nb::handle gap_extend_score, nb::handle width) {
-    return {prepared_state(&farrar_preprocess_batch, maker, engines().prepared_batch_ops, query,
-                           targets, match, mismatch, gap_score, gap_open_score,
-                           gap_extend_score, width)};
-}
+constexpr bool local(AlignmentKind kind) { return kind == AlignmentKind::Local; }
 
 // The guard first (a wrong argument has already failed in the binding), then the state.
 void *evaluated_state(const OpaqueState &state) {
@@ -61,72 +28,66 @@ void *evaluated_state(const OpaqueState &state) {
     return state.get();
 }
 
-NumpyResultArray<std::int64_t> batch_scores(PreparedAffineScoreBatch &prepared,
-                                            void (*score)(void *, std::int64_t *)) {
+} // namespace
+
+template <AlignmentKind kind>
+PreparedAffineScore prepare_affine_score(nb::handle query, nb::handle target, std::int64_t match,
+                                         std::int64_t mismatch, std::int64_t gap_score,
+                                         nb::handle gap_open_score, nb::handle gap_extend_score,
+                                         nb::handle width) {
+    const AffineScoreEngines &table = engines();
+    const AlignmentScores s = guarded_alignment_scores(match, mismatch, gap_score,
+                                                       gap_open_score, gap_extend_score, width);
+    const FarrarPair pair = farrar_preprocess_pair(query, target, s);
+    const auto make =
+        local(kind) ? table.make_prepared_affine_score : table.make_prepared_nw_affine_score;
+    return {OpaqueState(table.prepared_ops,
+                        make(pair, s.match, s.mismatch, s.gap_open, s.gap_extend))};
+}
+
+template <AlignmentKind kind> std::int64_t affine_score_prepared(PreparedAffineScore &prepared) {
     void *state = evaluated_state(prepared.state);
-    std::vector<std::int64_t> scores(engines().prepared_batch_targets(state));
-    score(state, scores.data());
+    return (local(kind) ? engines().score_prepared_affine : engines().score_prepared_nw_affine)(
+        state);
+}
+
+template <AlignmentKind kind>
+PreparedAffineScoreBatch prepare_affine_scores(nb::handle query, nb::handle targets,
+                                               std::int64_t match, std::int64_t mismatch,
+                                               std::int64_t gap_score, nb::handle gap_open_score,
+                                               nb::handle gap_extend_score, nb::handle width) {
+    const AffineScoreEngines &table = engines();
+    const AlignmentScores s = guarded_alignment_scores(match, mismatch, gap_score,
+                                                       gap_open_score, gap_extend_score, width);
+    const FarrarBatch batch = farrar_preprocess_batch(query, targets, s);
+    const auto make = local(kind) ? table.make_prepared_affine_score_batch
+                                  : table.make_prepared_nw_affine_score_batch;
+    return {OpaqueState(table.prepared_batch_ops,
+                        make(batch, s.match, s.mismatch, s.gap_open, s.gap_extend))};
+}
+
+template <AlignmentKind kind>
+NumpyResultArray<std::int64_t> affine_scores_prepared(PreparedAffineScoreBatch &prepared) {
+    void *state = evaluated_state(prepared.state);
+    const AffineScoreEngines &table = engines();
+    std::vector<std::int64_t> scores(table.prepared_batch_targets(state));
+    (local(kind) ? table.score_prepared_affine_batch : table.score_prepared_nw_affine_batch)(
+        state, scores.data());
     return vector_to_ndarray(std::move(scores));
 }
 
-} // namespace
-
-PreparedAffineScore prepare_smith_waterman_affine_score(nb::handle query, nb::handle target,
-                                                        std::int64_t match,
-                                                        std::int64_t mismatch,
-                                                        std::int64_t gap_score,
-                                                        nb::handle gap_open_score,
-                                                        nb::handle gap_extend_score,
-                                                        nb::handle width) {
-    return prepare_pair(engines().make_prepared_affine_score, query, target, match, mismatch,
-                        gap_score, gap_open_score, gap_extend_score, width);
-}
-
-PreparedAffineScore prepare_needleman_wunsch_affine_score(nb::handle query, nb::handle target,
-                                                          std::int64_t match,
-                                                          std::int64_t mismatch,
-                                                          std::int64_t gap_score,
-                                                          nb::handle gap_open_score,
-                                                          nb::handle gap_extend_score,
-                                                          nb::handle width) {
-    return prepare_pair(engines().make_prepared_nw_affine_score, query, target, match, mismatch,
-                        gap_score, gap_open_score, gap_extend_score, width);
-}
-
-std::int64_t smith_waterman_affine_score_prepared(PreparedAffineScore &prepared) {
-    void *state = evaluated_state(prepared.state);
-    return engines().score_prepared_affine(state);
-}
-
-std::int64_t needleman_wunsch_affine_score_prepared(PreparedAffineScore &prepared) {
-    void *state = evaluated_state(prepared.state);
-    return engines().score_prepared_nw_affine(state);
-}
-
-PreparedAffineScoreBatch prepare_smith_waterman_affine_scores(
-    nb::handle query, nb::handle targets, std::int64_t match, std::int64_t mismatch,
-    std::int64_t gap_score, nb::handle gap_open_score, nb::handle gap_extend_score,
-    nb::handle width) {
-    return prepare_batch(engines().make_prepared_affine_score_batch, query, targets, match,
-                         mismatch, gap_score, gap_open_score, gap_extend_score, width);
-}
-
-PreparedAffineScoreBatch prepare_needleman_wunsch_affine_scores(
-    nb::handle query, nb::handle targets, std::int64_t match, std::int64_t mismatch,
-    std::int64_t gap_score, nb::handle gap_open_score, nb::handle gap_extend_score,
-    nb::handle width) {
-    return prepare_batch(engines().make_prepared_nw_affine_score_batch, query, targets, match,
-                         mismatch, gap_score, gap_open_score, gap_extend_score, width);
-}
-
-NumpyResultArray<std::int64_t> smith_waterman_affine_scores_prepared(
-    PreparedAffineScoreBatch &prepared) {
-    return batch_scores(prepared, engines().score_prepared_affine_batch);
-}
-
-NumpyResultArray<std::int64_t> needleman_wunsch_affine_scores_prepared(
-    PreparedAffineScoreBatch &prepared) {
-    return batch_scores(prepared, engines().score_prepared_nw_affine_batch);
-}
+#define TARNWICK_INSTANTIATE(kind)                                                                \
+    template PreparedAffineScore prepare_affine_score<kind>(                                      \
+        nb::handle, nb::handle, std::int64_t, std::int64_t, std::int64_t, nb::handle, nb::handle, \
+        nb::handle);                                                                              \
+    template std::int64_t affine_score_prepared<kind>(PreparedAffineScore &);                     \
+    template PreparedAffineScoreBatch prepare_affine_scores<kind>(                                \
+        nb::handle, nb::handle, std::int64_t, std::int64_t, std::int64_t, nb::handle, nb::handle, \
+        nb::handle);                                                                              \
+    template NumpyResultArray<std::int64_t> affine_scores_prepared<kind>(                         \
+        PreparedAffineScoreBatch &);
+TARNWICK_INSTANTIATE(AlignmentKind::Local)
+TARNWICK_INSTANTIATE(AlignmentKind::Global)
+#undef TARNWICK_INSTANTIATE
 
 } // namespace tarnwick

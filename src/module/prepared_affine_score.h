@@ -5,6 +5,7 @@
 
 #include <nanobind/nanobind.h>
 
+#include "frame/alignment_scores.h"
 #include "frame/numpy_result.h"
 #include "profile/opaque_state.h"
 
@@ -22,28 +23,24 @@ struct PreparedAffineScoreBatch {
     OpaqueState state;
 };
 
-PreparedAffineScore prepare_smith_waterman_affine_score(
-    nanobind::handle query, nanobind::handle target, std::int64_t match, std::int64_t mismatch,
-    std::int64_t gap_score, nanobind::handle gap_open_score, nanobind::handle gap_extend_score,
-    nanobind::handle width);
-PreparedAffineScore prepare_needleman_wunsch_affine_score(
-    nanobind::handle query, nanobind::handle target, std::int64_t match, std::int64_t mismatch,
-    std::int64_t gap_score, nanobind::handle gap_open_score, nanobind::handle gap_extend_score,
-    nanobind::handle width);
-std::int64_t smith_waterman_affine_score_prepared(PreparedAffineScore &prepared);
-std::int64_t needleman_wunsch_affine_score_prepared(PreparedAffineScore &prepared);
+// One template over the kind each, instantiated for both in prepared_affine_score.cpp:
+// _prepare_smith_waterman_affine_score (and its Farrar twin), _prepare_needleman_wunsch_
+// affine_score, their evaluations, and the same for the batch objects.
+template <AlignmentKind kind>
+PreparedAffineScore prepare_affine_score(nanobind::handle query, nanobind::handle target,
+                                         std::int64_t match, std::int64_t mismatch,
+                                         std::int64_t gap_score, nanobind::handle gap_open_score,
+                                         nanobind::handle gap_extend_score,
+                                         nanobind::handle width);
+template <AlignmentKind kind> std::int64_t affine_score_prepared(PreparedAffineScore &prepared);
 
-PreparedAffineScoreBatch prepare_smith_waterman_affine_scores(
-    nanobind::handle query, nanobind::handle targets, std::int64_t match, std::int64_t mismatch,
-    std::int64_t gap_score, nanobind::handle gap_open_score, nanobind::handle gap_extend_score,
-    nanobind::handle width);
-PreparedAffineScoreBatch prepare_needleman_wunsch_affine_scores(
-    nanobind::handle query, nanobind::handle targets, std::int64_t match, std::int64_t mismatch,
-    std::int64_t gap_score, nanobind::handle gap_open_score, nanobind::handle gap_extend_score,
-    nanobind::handle width);
-NumpyResultArray<std::int64_t> smith_waterman_affine_scores_prepared(
-    PreparedAffineScoreBatch &prepared);
-NumpyResultArray<std::int64_t> needleman_wunsch_affine_scores_prepared(
-    PreparedAffineScoreBatch &prepared);
+template <AlignmentKind kind>
+PreparedAffineScoreBatch
+prepare_affine_scores(nanobind::handle query, nanobind::handle targets, std::int64_t match,
+                      std::int64_t mismatch, std::int64_t gap_score,
+                      nanobind::handle gap_open_score, nanobind::handle gap_extend_score,
+                      nanobind::handle width);
+template <AlignmentKind kind>
+NumpyResultArray<std::int64_t> affine_scores_prepared(PreparedAffineScoreBatch &prepared);
 
 } // namespace tarnwick

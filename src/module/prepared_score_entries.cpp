@@ -6,7 +6,7 @@
 #include "frame/arguments.h"
 #include "frame/backend.h"
 #include "frame/errors.h"
-#include "module/linear_score_routes.h"
+#include "module/score_routes.h"
 
 namespace nb = nanobind;
 
@@ -14,14 +14,17 @@ namespace tarnwick {
 
 namespace {
 
-// The one gap value of a linear-only prepare function; the guard runs first either way.
-std::int64_t linear_gap(std::int64_t gap_score, nb::handle gap_open_score,
-                        nb::handle gap_extend_score) {
-    const GapScores gaps = resolve_gap_scores(gap_score, gap_open_score, gap_extend_score);
-    ensure_backend_available();
-    if (!gaps.is_linear())
+// The scores of a linear-only prepare function: the width, the gap values, the guard, then
+// the linear-gaps error.
+AlignmentScores linear_scores(std::int64_t match, std::int64_t mismatch, std::int64_t gap_score,
+                              nb::handle gap_open_score, nb::handle gap_extend_score,
+                              nb::handle width) {
+    const AlignmentScores scores = guarded_alignment_scores(match, mismatch, gap_score,
+                                                            gap_open_score, gap_extend_score,
+                                                            width);
+    if (!is_linear(scores.gap_model()))
         raise_linear_gaps_required();
-    return gaps.gap_open;
+    return scores;
 }
 
 void ensure_state(const OpaqueState &state) {
@@ -44,18 +47,18 @@ PreparedScore prepare_smith_waterman_farrar_score(nb::handle query, nb::handle t
                                                   std::int64_t gap_score,
                                                   nb::handle gap_open_score,
                                                   nb::handle gap_extend_score, nb::handle width) {
-    const std::uint32_t requested = resolve_width(width);
-    const std::int64_t gap = linear_gap(gap_score, gap_open_score, gap_extend_score);
-    return prepared_score_from_inputs(query, target, match, mismatch, gap, requested);
+    return prepared_score(query, target,
+                          linear_scores(match, mismatch, gap_score, gap_open_score,
+                                        gap_extend_score, width));
 }
 
 PreparedScoreBatch prepare_score_batch(nb::handle query, nb::handle targets, std::int64_t match,
                                        std::int64_t mismatch, std::int64_t gap_score,
                                        nb::handle gap_open_score, nb::handle gap_extend_score,
                                        nb::handle width) {
-    const std::uint32_t requested = resolve_width(width);
-    const std::int64_t gap = linear_gap(gap_score, gap_open_score, gap_extend_score);
-    return prepared_score_batch_from_inputs(query, targets, match, mismatch, gap, requested);
+    return prepared_score_batch(query, targets,
+                                linear_scores(match, mismatch, gap_score, gap_open_score,
+                                              gap_extend_score, width));
 }
 
 std::int64_t smith_waterman_farrar_score_prepared(PreparedScore &prepared) {

@@ -1,4 +1,4 @@
-// Combined local and global score functions over the linear and the affine routes.
+// The score functions over the score routes.
 #include "module/score_entries.h"
 
 #include <optional>
@@ -8,8 +8,7 @@
 #include "frame/backend.h"
 #include "frame/sequence_view.h"
 #include "metrics/top_k.h"
-#include "module/affine_score_routes.h"
-#include "module/linear_score_routes.h"
+#include "module/score_routes.h"
 
 namespace nb = nanobind;
 
@@ -17,73 +16,14 @@ namespace tarnwick {
 
 namespace {
 
-struct ScoreOptions {
-    std::uint32_t width;
-    GapScores gaps;
-};
-
-ScoreOptions resolve_options(nb::handle width, std::int64_t gap_score, nb::handle gap_open_score,
-                             nb::handle gap_extend_score) {
-    const std::uint32_t requested = resolve_width(width);
-    return {requested, resolve_gap_scores(gap_score, gap_open_score, gap_extend_score)};
-}
-
-// Lists are scored over one profile only in modules with batch states, and only when no gap
-// value is positive: then one channel alphabet holds the query and every target.
-bool batch_route(const GapScores &gaps) {
-    return active_backend().has.batch_states && gaps.gap_open <= 0 && gaps.gap_extend <= 0;
-}
-
-using PairScore = std::int64_t (*)(nb::handle, nb::handle, std::int64_t, std::int64_t,
-                                   std::int64_t, std::int64_t, std::uint32_t);
-using BatchScores = std::vector<std::int64_t> (*)(nb::handle, nb::handle, std::int64_t,
-                                                  std::int64_t, std::int64_t, std::int64_t,
-                                                  std::uint32_t);
-
-template <auto linear, auto affine>
-std::int64_t pair_score(nb::handle query, nb::handle target, std::int64_t match,
-                        std::int64_t mismatch, std::int64_t gap_open, std::int64_t gap_extend,
-                        std::uint32_t width) {
-    if (gap_open == gap_extend)
-        return linear(query, target, match, mismatch, gap_open, width);
-    return affine(query, target, match, mismatch, gap_open, gap_extend, width);
-}
-
-constexpr PairScore local_score =
-    &pair_score<&smith_waterman_linear_score, &smith_waterman_affine_score>;
-constexpr PairScore global_score =
-    &pair_score<&needleman_wunsch_linear_score, &needleman_wunsch_affine_score>;
-constexpr PairScore local_farrar_score =
-    &pair_score<&smith_waterman_linear_farrar_score, &smith_waterman_affine_farrar_score>;
-
-template <auto linear, auto affine>
-std::vector<std::int64_t> batch_scores(nb::handle query, nb::handle targets, std::int64_t match,
-                                       std::int64_t mismatch, std::int64_t gap_open,
-                                       std::int64_t gap_extend, std::uint32_t width) {
-    if (gap_open == gap_extend)
-        return linear(query, targets, match, mismatch, gap_open, width);
-    return affine(query, targets, match, mismatch, gap_open, gap_extend, width);
-}
-
-constexpr BatchScores local_batch =
-    &batch_scores<&smith_waterman_linear_scores_batch, &smith_waterman_affine_scores_batch>;
-constexpr BatchScores global_batch =
-    &batch_scores<&needleman_wunsch_linear_scores_batch, &needleman_wunsch_affine_scores_batch>;
-
-std::int64_t single_pair(PairScore score, nb::handle query, nb::handle target,
-                         std::int64_t match, std::int64_t mismatch, std::int64_t gap_score,
-                         nb::handle gap_open_score, nb::handle gap_extend_score,
-                         nb::handle width) {
-    const ScoreOptions o = resolve_options(width, gap_score, gap_open_score, gap_extend_score);
-    ensure_backend_available();
-    return score(query, target, match, mismatch, o.gaps.gap_open, o.gaps.gap_extend, o.width);
+ScoreRoute pair_route(AlignmentKind kind, bool farrar, const AlignmentScores &scores) {
+    return farrar ? farrar_score_route(scores) : score_route(kind, scores);
 }
 
 // One score per target, the guard before each; the query is held once, after the first
 // guard, so that a one-shot iterable serves every target.
-std::vector<std::int64_t> scores_each(PairScore score, nb::handle query,
-                                      const SequenceView &targets, std::int64_t match,
-                                      std::int64_t mismatch, const ScoreOptions &o) {
+std::vector<std::int64_t> scores_each(const ScoreRoute &route, nb::handle query,
+                                      const SequenceView &targets, const AlignmentScores &s) {
     std::vector<std::int64_t> scores;
     scores.reserve(targets.size());
     std::optional<InputHold> held;
@@ -91,82 +31,38 @@ std::vector<std::int64_t> scores_each(PairScore score, nb::handle query,
         ensure_backend_available();
         if (!held)
             held.emplace(query, "query");
-        scores.push_back(score(held->get(), targets[i], match, mismatch, o.gaps.gap_open,
-                               o.gaps.gap_extend, o.width));
+        scores.push_back(route_score(route, held->get(), targets[i], s));
     }
     return scores;
 }
 
-NumpyResultArray<std::int64_t> score_list(PairScore score, BatchScores batch, nb::handle query,
-                                          nb::handle targets, std::int64_t match,
-                                          std::int64_t mismatch, std::int64_t gap_score,
-                                          nb::handle gap_open_score,
-                                          nb::handle gap_extend_score, nb::handle width) {
-    const ScoreOptions o = resolve_options(width, gap_score, gap_open_score, gap_extend_score);
-    if (batch_route(o.gaps)) {
-        ensure_backend_available();
-        return vector_to_ndarray(batch(query, targets, match, mismatch, o.gaps.gap_open,
-                                       o.gaps.gap_extend, o.width));
-    }
-    const SequenceView view(targets);
-    return vector_to_ndarray(scores_each(score, query, view, match, mismatch, o));
-}
-
 } // namespace
 
-std::int64_t smith_waterman_score(nb::handle query, nb::handle target, std::int64_t match,
-                                  std::int64_t mismatch, std::int64_t gap_score,
-                                  nb::handle gap_open_score, nb::handle gap_extend_score,
-                                  nb::handle width) {
-    return single_pair(local_score, query, target, match, mismatch, gap_score, gap_open_score,
-                       gap_extend_score, width);
+template <AlignmentKind kind, bool farrar>
+std::int64_t alignment_score(nb::handle query, nb::handle target, std::int64_t match,
+                             std::int64_t mismatch, std::int64_t gap_score,
+                             nb::handle gap_open_score, nb::handle gap_extend_score,
+                             nb::handle width) {
+    const AlignmentScores s = guarded_alignment_scores(match, mismatch, gap_score,
+                                                       gap_open_score, gap_extend_score, width);
+    return route_score(pair_route(kind, farrar, s), query, target, s);
 }
 
-std::int64_t needleman_wunsch_score(nb::handle query, nb::handle target, std::int64_t match,
-                                    std::int64_t mismatch, std::int64_t gap_score,
-                                    nb::handle gap_open_score, nb::handle gap_extend_score,
-                                    nb::handle width) {
-    return single_pair(global_score, query, target, match, mismatch, gap_score, gap_open_score,
-                       gap_extend_score, width);
-}
-
-std::int64_t smith_waterman_farrar_score(nb::handle query, nb::handle target, std::int64_t match,
-                                         std::int64_t mismatch, std::int64_t gap_score,
-                                         nb::handle gap_open_score, nb::handle gap_extend_score,
-                                         nb::handle width) {
-    return single_pair(local_farrar_score, query, target, match, mismatch, gap_score,
-                       gap_open_score, gap_extend_score, width);
-}
-
-NumpyResultArray<std::int64_t> smith_waterman_scores(nb::handle query, nb::handle targets,
-                                                     std::int64_t match, std::int64_t mismatch,
-                                                     std::int64_t gap_score,
-                                                     nb::handle gap_open_score,
-                                                     nb::handle gap_extend_score,
-                                                     nb::handle width) {
-    return score_list(local_score, local_batch, query, targets, match, mismatch, gap_score,
-                      gap_open_score, gap_extend_score, width);
-}
-
-NumpyResultArray<std::int64_t> needleman_wunsch_scores(nb::handle query, nb::handle targets,
-                                                       std::int64_t match, std::int64_t mismatch,
-                                                       std::int64_t gap_score,
-                                                       nb::handle gap_open_score,
-                                                       nb::handle gap_extend_score,
-                                                       nb::handle width) {
-    return score_list(global_score, global_batch, query, targets, match, mismatch, gap_score,
-                      gap_open_score, gap_extend_score, width);
-}
-
-NumpyResultArray<std::int64_t> smith_waterman_farrar_scores(nb::handle query, nb::handle targets,
-                                                            std::int64_t match,
-                                                            std::int64_t mismatch,
-                                                            std::int64_t gap_score,
-                                                            nb::handle gap_open_score,
-                                                            nb::handle gap_extend_score,
-                                                            nb::handle width) {
-    return score_list(local_farrar_score, local_batch, query, targets, match, mismatch,
-                      gap_score, gap_open_score, gap_extend_score, width);
+template <AlignmentKind kind, bool farrar>
+NumpyResultArray<std::int64_t> alignment_scores(nb::handle query, nb::handle targets,
+                                                std::int64_t match, std::int64_t mismatch,
+                                                std::int64_t gap_score,
+                                                nb::handle gap_open_score,
+                                                nb::handle gap_extend_score, nb::handle width) {
+    const AlignmentScores s = resolve_alignment_scores(match, mismatch, gap_score,
+                                                       gap_open_score, gap_extend_score, width);
+    const ScoreRoute route = list_route(pair_route(kind, farrar, s), s);
+    if (route.batch) {
+        ensure_backend_available();
+        return vector_to_ndarray(route_batch_scores(route, query, targets, s));
+    }
+    const SequenceView view(targets);
+    return vector_to_ndarray(scores_each(route, query, view, s));
 }
 
 nb::list smith_waterman_top_k(nb::handle query, nb::handle targets, std::uint64_t k,
@@ -174,17 +70,30 @@ nb::list smith_waterman_top_k(nb::handle query, nb::handle targets, std::uint64_
                               nb::handle gap_open_score, nb::handle gap_extend_score,
                               nb::handle width) {
     const SequenceView view(targets);
-    const ScoreOptions o = resolve_options(width, gap_score, gap_open_score, gap_extend_score);
+    const AlignmentScores s = resolve_alignment_scores(match, mismatch, gap_score,
+                                                       gap_open_score, gap_extend_score, width);
+    const ScoreRoute route = list_route(score_route(AlignmentKind::Local, s), s);
     std::vector<std::int64_t> scores;
     // The batch reads the frozen targets, so every score belongs to the item it is listed with.
-    if (batch_route(o.gaps)) {
+    if (route.batch) {
         ensure_backend_available();
-        scores = local_batch(query, view.tuple(), match, mismatch, o.gaps.gap_open,
-                             o.gaps.gap_extend, o.width);
+        scores = route_batch_scores(route, query, view.tuple(), s);
     } else {
-        scores = scores_each(local_score, query, view, match, mismatch, o);
+        scores = scores_each(route, query, view, s);
     }
     return build_top_k_list(view.items(), scores, k, true);
 }
+
+#define TARNWICK_INSTANTIATE(kind, farrar)                                                        \
+    template std::int64_t alignment_score<kind, farrar>(nb::handle, nb::handle, std::int64_t,     \
+                                                        std::int64_t, std::int64_t, nb::handle,   \
+                                                        nb::handle, nb::handle);                  \
+    template NumpyResultArray<std::int64_t> alignment_scores<kind, farrar>(                       \
+        nb::handle, nb::handle, std::int64_t, std::int64_t, std::int64_t, nb::handle, nb::handle, \
+        nb::handle);
+TARNWICK_INSTANTIATE(AlignmentKind::Local, false)
+TARNWICK_INSTANTIATE(AlignmentKind::Global, false)
+TARNWICK_INSTANTIATE(AlignmentKind::Local, true)
+#undef TARNWICK_INSTANTIATE
 
 } // namespace tarnwick

@@ -12,7 +12,7 @@
 #include "python_eval.h"
 #include "cpu/cpu_features.h"
 #include "frame/backend.h"
-#include "module/affine_score_routes.h"
+#include "module/score_routes.h"
 #include "module/prepared_affine_score.h"
 #include "score/affine_scalar_score.h"
 #include "score/affine_score_engines.h"
@@ -47,6 +47,65 @@ struct ActiveBackend {
 };
 
 nb::object bytes(const char *s) { return nb::bytes(s, std::strlen(s)); }
+
+// The affine score routes and prepared entries by what they do.
+constexpr AlignmentKind local = AlignmentKind::Local, global = AlignmentKind::Global;
+
+std::int64_t routed(ScoreRoute route, nb::handle q, nb::handle t, const AlignmentScores &s) {
+    return route_score(route, q, t, s);
+}
+std::int64_t smith_waterman_affine_score(nb::handle q, nb::handle t, std::int64_t match,
+                                         std::int64_t mismatch, std::int64_t open,
+                                         std::int64_t extend, std::uint32_t width) {
+    const AlignmentScores s{match, mismatch, open, extend, width};
+    return routed(affine_score_route(local, s), q, t, s);
+}
+std::int64_t needleman_wunsch_affine_score(nb::handle q, nb::handle t, std::int64_t match,
+                                           std::int64_t mismatch, std::int64_t open,
+                                           std::int64_t extend, std::uint32_t width) {
+    const AlignmentScores s{match, mismatch, open, extend, width};
+    return routed(affine_score_route(global, s), q, t, s);
+}
+std::int64_t smith_waterman_affine_farrar_score(nb::handle q, nb::handle t, std::int64_t match,
+                                                std::int64_t mismatch, std::int64_t open,
+                                                std::int64_t extend, std::uint32_t width) {
+    return routed({local, ScoreEngine::StripedAffine}, q, t,
+                  {match, mismatch, open, extend, width});
+}
+std::int64_t smith_waterman_affine_score_scalar(nb::handle q, nb::handle t, std::int64_t match,
+                                                std::int64_t mismatch, std::int64_t open,
+                                                std::int64_t extend, std::uint32_t width) {
+    return routed({local, ScoreEngine::ScalarAffine}, q, t, {match, mismatch, open, extend, width});
+}
+std::vector<std::int64_t> affine_batch(AlignmentKind kind, nb::handle q, nb::handle targets,
+                                       std::int64_t match, std::int64_t mismatch,
+                                       std::int64_t open, std::int64_t extend,
+                                       std::uint32_t width) {
+    return route_batch_scores({kind, ScoreEngine::StripedAffine, false, true}, q, targets,
+                              {match, mismatch, open, extend, width});
+}
+std::vector<std::int64_t> smith_waterman_affine_scores_batch(nb::handle q, nb::handle targets,
+                                                             std::int64_t match,
+                                                             std::int64_t mismatch,
+                                                             std::int64_t open,
+                                                             std::int64_t extend,
+                                                             std::uint32_t width) {
+    return affine_batch(local, q, targets, match, mismatch, open, extend, width);
+}
+std::vector<std::int64_t> needleman_wunsch_affine_scores_batch(nb::handle q, nb::handle targets,
+                                                               std::int64_t match,
+                                                               std::int64_t mismatch,
+                                                               std::int64_t open,
+                                                               std::int64_t extend,
+                                                               std::uint32_t width) {
+    return affine_batch(global, q, targets, match, mismatch, open, extend, width);
+}
+constexpr auto prepare_smith_waterman_affine_score = &prepare_affine_score<local>;
+constexpr auto prepare_needleman_wunsch_affine_score = &prepare_affine_score<global>;
+constexpr auto smith_waterman_affine_score_prepared = &affine_score_prepared<local>;
+constexpr auto needleman_wunsch_affine_score_prepared = &affine_score_prepared<global>;
+constexpr auto prepare_needleman_wunsch_affine_scores = &prepare_affine_scores<global>;
+constexpr auto needleman_wunsch_affine_scores_prepared = &affine_scores_prepared<global>;
 
 std::int64_t sw(const char *q, const char *t, std::int64_t o, std::int64_t x,
                 std::int64_t match = 2, std::int64_t mismatch = -1) {

@@ -48,6 +48,21 @@ struct Active {
 
 bool runs(BackendId id) { return backend_supported(id, cpu_features(), true); }
 
+// The entries by their Python names.
+constexpr AlignmentKind local = AlignmentKind::Local, global = AlignmentKind::Global;
+constexpr auto smith_waterman_score = &alignment_score<local>;
+constexpr auto needleman_wunsch_score = &alignment_score<global>;
+constexpr auto smith_waterman_farrar_score = &alignment_score<local, true>;
+constexpr auto smith_waterman_scores = &alignment_scores<local>;
+constexpr auto needleman_wunsch_scores = &alignment_scores<global>;
+constexpr auto smith_waterman_farrar_scores = &alignment_scores<local, true>;
+constexpr auto smith_waterman_path = &alignment_path<local>;
+constexpr auto needleman_wunsch_path_info = &alignment_path_info<global>;
+constexpr auto smith_waterman_cigar = &alignment_cigar<local>;
+constexpr auto needleman_wunsch_cigar_digest = &alignment_cigar_digest<global>;
+constexpr auto prepare_smith_waterman_affine_cigar = &prepare_affine_cigar<local>;
+constexpr auto prepare_needleman_wunsch_affine_cigar = &prepare_affine_cigar<global>;
+
 } // namespace
 
 TEST_CASE("score entries: width, gap values, guard, then encoding") {

@@ -1,0 +1,67 @@
+// Routes of the alignment scores: the engine chosen once from the kind, the gap values and what
+// the backend has; then the encoding of the inputs, the engine of the encoding's kernel width,
+// and the score(s). Callers resolve the arguments and run the processor guard first; every
+// route reads its query and target(s) once.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include <nanobind/nanobind.h>
+
+#include "frame/alignment_scores.h"
+#include "profile/prepared_linear.h"
+
+namespace tarnwick {
+
+enum class ScoreEngine : std::uint8_t {
+    // Linear gaps on the generic token encoding: the closed form, then the anti-diagonal kernel
+    // (the row kernels in _swar), both scoring a gap from the border.
+    Tokens,
+    // Linear gaps on the channel encoding: the closed form, then the striped kernel.
+    StripedLinear,
+    // Local affine gaps with a positive value: plain Gotoh on the channel codes, which scores a
+    // gap from the border.
+    ScalarAffine,
+    // Affine gaps on the striped kernels (a local gap run from the border scores 0 for its
+    // first symbol).
+    StripedAffine,
+};
+
+struct ScoreRoute {
+    AlignmentKind kind;
+    ScoreEngine engine;
+    // The combined score functions refuse a requested width below the storage width of a str
+    // argument, as the token encoding does, before the channel encoding runs.
+    bool storage_width_check = false;
+    // A list scored as one batch over one profile of the query and every target.
+    bool batch = false;
+};
+
+// The combined score functions: equal gap values take the linear engines (the token ones for
+// a positive gap, and always in a backend with token linear scores), others the affine ones.
+ScoreRoute score_route(AlignmentKind kind, const AlignmentScores &scores);
+// The local striped kernels whatever the gap signs.
+ScoreRoute farrar_score_route(const AlignmentScores &scores);
+// Any gap values, equal ones included, on the affine engines.
+ScoreRoute affine_score_route(AlignmentKind kind, const AlignmentScores &scores);
+// A list: one batch in a backend with batch states when no gap value is positive, then one
+// channel alphabet holds the query and every target; otherwise `pair_route` target by target.
+ScoreRoute list_route(ScoreRoute pair_route, const AlignmentScores &scores);
+
+std::int64_t route_score(const ScoreRoute &route, nanobind::handle query, nanobind::handle target,
+                         const AlignmentScores &scores);
+// One query against every target of `targets`, scores in target order, on the batch engines of
+// the route's engine; RuntimeError where the backend has none.
+std::vector<std::int64_t> route_batch_scores(const ScoreRoute &route, nanobind::handle query,
+                                             nanobind::handle targets,
+                                             const AlignmentScores &scores);
+
+// Prepared linear objects: the local one-target state, and the batch state that local and
+// global evaluation share.
+PreparedScore prepared_score(nanobind::handle query, nanobind::handle target,
+                             const AlignmentScores &scores);
+PreparedScoreBatch prepared_score_batch(nanobind::handle query, nanobind::handle targets,
+                                        const AlignmentScores &scores);
+
+} // namespace tarnwick
