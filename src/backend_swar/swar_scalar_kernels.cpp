@@ -1,5 +1,6 @@
-// Row-by-row local and global score kernels: rolling rows of H (and of the vertical gap
-// state), query positions outer, target positions inner.
+// Row-by-row local and global score kernels: rolling rows of H (and of F, the vertical gap
+// state), query positions outer, target positions inner; E, the horizontal gap, runs along the
+// row.
 #include "backend_swar/swar_scalar_kernels.h"
 
 #include <algorithm>
@@ -67,20 +68,21 @@ std::int64_t swar_sw_affine_score64(const std::uint8_t *query, std::size_t query
     if (query_length == 0 || target_length == 0)
         return 0;
     std::vector<std::int64_t> prev(target_length + 1, 0), cur(target_length + 1, 0);
-    std::vector<std::int64_t> vertical(target_length + 1, 0);
+    std::vector<std::int64_t> f_row(target_length + 1, 0);
     std::int64_t best = 0;
     for (std::size_t i = 1; i <= query_length; ++i) {
         const std::uint8_t q = query[i - 1];
-        // Both gap states start at 0 (first row, first column), never at minus infinity.
+        // Both gap states start at 0 (F in the first row, E in the first column), never at
+        // minus infinity.
         const bool first_row = i == 1;
-        std::int64_t horizontal = 0;
+        std::int64_t e = 0;
         for (std::size_t j = 1; j <= target_length; ++j) {
             if (j > 1)
-                horizontal = std::max(add(cur[j - 1], gap_open), add(horizontal, gap_extend));
-            std::int64_t &v = vertical[j];
-            v = first_row ? 0 : std::max(add(prev[j], gap_open), add(v, gap_extend));
+                e = std::max(add(cur[j - 1], gap_open), add(e, gap_extend));
+            std::int64_t &f = f_row[j];
+            f = first_row ? 0 : std::max(add(prev[j], gap_open), add(f, gap_extend));
             const std::int64_t diag = add(prev[j - 1], q == target[j - 1] ? match : mismatch);
-            const std::int64_t h = std::max({std::int64_t{0}, diag, v, horizontal});
+            const std::int64_t h = std::max({std::int64_t{0}, diag, f, e});
             cur[j] = h;
             best = std::max(best, h);
         }
@@ -94,19 +96,19 @@ std::int64_t swar_nw_affine_score64(const std::uint8_t *query, std::size_t query
                                     std::int64_t match, std::int64_t mismatch,
                                     std::int64_t gap_open, std::int64_t gap_extend) {
     std::vector<std::int64_t> prev(target_length + 1, 0), cur(target_length + 1, 0);
-    std::vector<std::int64_t> vertical(target_length + 1, minus_infinity);
+    std::vector<std::int64_t> f_row(target_length + 1, minus_infinity);
     for (std::size_t j = 1; j <= target_length; ++j)
         prev[j] = gap_run(gap_open, gap_extend, j);
     for (std::size_t i = 1; i <= query_length; ++i) {
         const std::uint8_t q = query[i - 1];
         cur[0] = gap_run(gap_open, gap_extend, i);
-        std::int64_t horizontal = minus_infinity;
+        std::int64_t e = minus_infinity;
         for (std::size_t j = 1; j <= target_length; ++j) {
-            std::int64_t &v = vertical[j];
-            v = std::max(add_absorbing(v, gap_extend), add(prev[j], gap_open));
-            horizontal = std::max(add_absorbing(horizontal, gap_extend), add(cur[j - 1], gap_open));
+            std::int64_t &f = f_row[j];
+            f = std::max(add_absorbing(f, gap_extend), add(prev[j], gap_open));
+            e = std::max(add_absorbing(e, gap_extend), add(cur[j - 1], gap_open));
             const std::int64_t diag = add(prev[j - 1], q == target[j - 1] ? match : mismatch);
-            cur[j] = std::max({diag, v, horizontal});
+            cur[j] = std::max({diag, f, e});
         }
         std::swap(prev, cur);
     }

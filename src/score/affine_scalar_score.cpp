@@ -24,38 +24,39 @@ std::int64_t sw_affine_scalar_score(const std::uint8_t *query, std::size_t query
         return 0;
     const T minus = std::numeric_limits<T>::min();
     const std::size_t n = target_length;
-    // Rows are query positions, columns target positions: E is the vertical gap (a query
-    // symbol against a gap), F the horizontal one along the current row.
-    std::vector<T> h_prev(n + 1, 0), h_cur(n + 1, 0), e_prev(n + 1, minus), e_cur(n + 1, minus);
+    // Rows are query positions, columns target positions: F is the vertical gap (a query
+    // symbol against a gap), kept per column from the row above; E the horizontal one (a
+    // target symbol against a gap) along the current row.
+    std::vector<T> h_prev(n + 1, 0), h_cur(n + 1, 0), f_prev(n + 1, minus), f_cur(n + 1, minus);
     T best = 0;
     for (std::size_t a = 1; a <= query_length; ++a) {
         const std::uint8_t q = query[a - 1];
         h_cur[0] = 0;
-        e_cur[0] = minus;
-        T f = minus, h_left = 0;
+        f_cur[0] = minus;
+        T e = minus, h_left = 0;
         for (std::size_t b = 1; b <= n; ++b) {
             T d = T(h_prev[b - 1] + (q == target[b - 1] ? match : mismatch));
             if (d < 0)
                 d = 0;
-            T e = extend(e_prev[b], gap_extend);
-            const T e_open = T(h_prev[b] + gap_open);
-            if (e_open > e)
-                e = e_open;
-            e_cur[b] = e;
-            f = extend(f, gap_extend);
-            const T f_open = T(h_left + gap_open);
+            T f = extend(f_prev[b], gap_extend);
+            const T f_open = T(h_prev[b] + gap_open);
             if (f_open > f)
                 f = f_open;
-            T h = d > e ? d : e;
-            if (f > h)
-                h = f;
+            f_cur[b] = f;
+            e = extend(e, gap_extend);
+            const T e_open = T(h_left + gap_open);
+            if (e_open > e)
+                e = e_open;
+            T h = d > f ? d : f;
+            if (e > h)
+                h = e;
             h_cur[b] = h;
             h_left = h;
             if (h > best)
                 best = h;
         }
         std::swap(h_prev, h_cur);
-        std::swap(e_prev, e_cur);
+        std::swap(f_prev, f_cur);
     }
     return best;
 }
