@@ -151,29 +151,11 @@ std::vector<std::uint8_t> encode_text_hashed(PyObject *text, HashedChannels &cha
 
 std::vector<std::uint8_t> encode_item_channels(const std::vector<nb::object> &items,
                                                PyObject *dictionary, std::uint64_t &counter) {
-    std::vector<std::uint8_t> out;
-    out.reserve(items.size());
-    for (const nb::object &item : items) {
-        PyObject *found = PyDict_GetItemWithError(dictionary, item.ptr());
-        if (found) {
-            out.push_back(static_cast<std::uint8_t>(PyLong_AsUnsignedLongLong(found)));
-            continue;
-        }
-        if (PyErr_Occurred())
-            throw nb::python_error();
+    return intern_items<std::uint8_t>(items, dictionary, [&counter] {
         if (counter >= 256)
             raise_too_many_symbols();
-        PyObject *channel = PyLong_FromUnsignedLongLong(counter);
-        if (!channel)
-            throw nb::python_error();
-        const int status = PyDict_SetItem(dictionary, item.ptr(), channel);
-        Py_DECREF(channel);
-        if (status != 0)
-            throw nb::python_error();
-        out.push_back(static_cast<std::uint8_t>(counter));
-        ++counter;
-    }
-    return out;
+        return counter++;
+    });
 }
 
 std::vector<std::uint8_t> copy_bytes_channels(PyObject *bytes) {

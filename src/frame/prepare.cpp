@@ -79,29 +79,11 @@ std::vector<nb::object> sequence_items(nb::handle object, const char *name) {
 
 std::vector<std::uint64_t> intern_objects(const std::vector<nb::object> &items,
                                           PyObject *dictionary, std::uint64_t &counter) {
-    std::vector<std::uint64_t> ids;
-    ids.reserve(items.size());
-    for (const nb::object &item : items) {
-        PyObject *found = PyDict_GetItemWithError(dictionary, item.ptr());
-        if (found) {
-            ids.push_back(PyLong_AsUnsignedLongLong(found));
-            continue;
-        }
-        if (PyErr_Occurred())
-            throw nb::python_error();
+    return intern_items<std::uint64_t>(items, dictionary, [&counter] {
         if (counter == UINT64_MAX)
             raise_overflow_error("too many unique objects to serialize into 64-bit tokens");
-        ++counter;
-        PyObject *id = PyLong_FromUnsignedLongLong(counter);
-        if (!id)
-            throw nb::python_error();
-        const int status = PyDict_SetItem(dictionary, item.ptr(), id);
-        Py_DECREF(id);
-        if (status != 0)
-            throw nb::python_error();
-        ids.push_back(counter);
-    }
-    return ids;
+        return ++counter;
+    });
 }
 
 template <class T>

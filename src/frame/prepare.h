@@ -58,8 +58,36 @@ CodeUnits unicode_code_units(PyObject *text);
 // error text of a non-iterable object.
 std::vector<nanobind::object> sequence_items(nanobind::handle object, const char *name);
 
-// One id per item from a dictionary shared by the query and the target: 1, 2, 3 ... in
-// first-seen order; `counter` holds the last id handed out.
+// One id per item from `dictionary`, shared by the sides of one encoding: an item seen before
+// keeps its id, a new one gets new_id(), which raises its encoder's limit.
+template <class Id, class NewId>
+std::vector<Id> intern_items(const std::vector<nanobind::object> &items, PyObject *dictionary,
+                             NewId new_id) {
+    std::vector<Id> ids;
+    ids.reserve(items.size());
+    for (const nanobind::object &item : items) {
+        PyObject *found = PyDict_GetItemWithError(dictionary, item.ptr());
+        if (found) {
+            ids.push_back(static_cast<Id>(PyLong_AsUnsignedLongLong(found)));
+            continue;
+        }
+        if (PyErr_Occurred())
+            throw nanobind::python_error();
+        const std::uint64_t id = new_id();
+        PyObject *value = PyLong_FromUnsignedLongLong(id);
+        if (!value)
+            throw nanobind::python_error();
+        const int status = PyDict_SetItem(dictionary, item.ptr(), value);
+        Py_DECREF(value);
+        if (status != 0)
+            throw nanobind::python_error();
+        ids.push_back(static_cast<Id>(id));
+    }
+    return ids;
+}
+
+// The generic encoder's ids: 1, 2, 3 ... in first-seen order; `counter` holds the last id
+// handed out.
 std::vector<std::uint64_t> intern_objects(const std::vector<nanobind::object> &items,
                                           PyObject *dictionary, std::uint64_t &counter);
 
