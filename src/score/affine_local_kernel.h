@@ -112,6 +112,91 @@ template <class T> struct QueryBlockEdge {
     std::int64_t best;
 };
 
+// The lane carry of the extending run (lazy F): after a column's main pass the vertical gap
+// leaving the bottom of each lane enters the top of the lane above, and raises the cells it
+// beats until it dies. The first `deferred` segments are left to the next column, which takes
+// the gap they are owed as it reads them.
+template <class L, std::size_t deferred> struct ExtendingLaneCarry {
+    using T = typename L::Lane;
+    using Vec = typename L::Vec;
+    static constexpr bool saturating = sizeof(T) <= 2;
+    static constexpr int lanes = L::lanes;
+    std::size_t S;
+    Vec vo, vx, open_cost, zero;
+    // A penalty beyond the lane range is held at the lane minimum, so that the zeros shifted
+    // into the low lanes stay below every carry.
+    Vec step_penalties[5];
+
+    ExtendingLaneCarry(std::size_t segments, T o, T x)
+        : S(segments), vo(L::broadcast(o)), vx(L::broadcast(x)), open_cost(L::broadcast(T(-o))),
+          zero(L::zero()) {
+        scan_penalties<L>(step_penalties, x, S);
+    }
+
+    // Whether a carry may live through a whole lane: c[k - 1] + S * x > c[k] in some lane
+    // (otherwise each lane's carry is the one from the lane just below).
+    [[gnu::always_inline]] bool through_lane(Vec c) const {
+        return L::any_gt(L::add_saturate(L::shift_up(c), step_penalties[0]), c);
+    }
+    // max(h + gap_open, 0): a carry at or below it entering the next segment raises nothing
+    // further down
+    [[gnu::always_inline]] Vec open_floor(Vec h) const {
+        if constexpr (saturating)
+            return L::sub_unsigned_saturate(h, open_cost);
+        else
+            return L::max(L::add(h, vo), zero);
+    }
+    // Raises the row from segment i by the carry c entering it, until c dies in every lane.
+    [[gnu::always_inline]] void raise_from(T *h_store, std::size_t i, Vec c) const {
+        for (; i < S; ++i) {
+            const Vec h = L::load(h_store + i * lanes);
+            L::store(h_store + i * lanes, L::max(h, c));
+            c = L::add_saturate(c, vx);
+            if (!L::any_gt(c, open_floor(h)))
+                break;
+        }
+    }
+    // c[k]: the vertical gap entering the top of lane k from the lane below, given the F
+    // leaving each lane; exact even when some carry lives through a whole lane.
+    [[gnu::always_inline]] Vec exact_carry(Vec f) const {
+        const Vec c = L::shift_up(f);
+        return through_lane(c) ? local_lane_carry<L>(f, step_penalties) : c;
+    }
+    // The gap owed to each deferred segment by the carry c entering segment 0.
+    [[gnu::always_inline]] void owe(Vec *owed, Vec c) const {
+        owed[0] = c;
+        for (std::size_t k = 1; k < deferred; ++k)
+            owed[k] = L::add_saturate(owed[k - 1], vx);
+    }
+    // The carry after the main pass of a column that left F in f.
+    [[gnu::always_inline]] void carry(T *h_store, Vec f, Vec *owed, bool defer) const {
+        // c[k] as the lane just below gives it, exact unless some carry lives through a
+        // whole lane
+        Vec c = L::shift_up(f);
+        if (defer) {
+            owe(owed, c);
+            const Vec after = L::add_saturate(owed[deferred - 1], vx);
+            const Vec h = L::load(h_store + (deferred - 1) * lanes);
+            if (L::any_gt(after, open_floor(h))) {
+                if (through_lane(c))
+                    owe(owed, local_lane_carry<L>(f, step_penalties));
+                raise_from(h_store, deferred, L::add_saturate(owed[deferred - 1], vx));
+            }
+        } else {
+            if (through_lane(c))
+                c = local_lane_carry<L>(f, step_penalties);
+            if (L::any_gt(c, zero))
+                raise_from(h_store, 0, c);
+        }
+    }
+    // F leaving the bottom of the top lane: its own, or the carry entering it run through the
+    // whole lane.
+    [[gnu::always_inline]] T leaving_bottom(Vec f) const {
+        const Vec leaving = L::max(f, L::add_saturate(exact_carry(f), step_penalties[0]));
+        return L::extract(leaving, lanes - 1);
+    }
+};
+
 // The local score when extending never costs more than opening (gap_open <= gap_extend <= 0).
 // A gap is then never reopened: E and F take their openings from H before F raises it (a
 // vertical-then-horizontal gap scores what the horizontal-then-vertical one does), and F alone
@@ -154,40 +239,14 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
 
     const T o = T(s.gap_open), x = T(s.gap_extend);
     const Vec vo = L::broadcast(o), vx = L::broadcast(x), zero = L::zero();
-    // Extension and opening as unsigned saturating subtractions (8 and 16 bits).
-    const Vec extend_cost = L::broadcast(T(-x)), open_cost = L::broadcast(T(-o));
+    // Extension as an unsigned saturating subtraction (8 and 16 bits).
+    const Vec extend_cost = L::broadcast(T(-x));
     // the most a column's largest H can exceed the previous column's
     const Vec rise = L::broadcast(T(profile_max > 0 ? profile_max : 0));
     const RealLanes real = real_lanes(s.query_length, S, lanes);
     const Vec before_mask = low_lanes_mask<L>(real.lanes_before);
     const Vec after_mask = low_lanes_mask<L>(real.lanes_after);
-    // A penalty beyond the lane range is held at the lane minimum, so that the zeros shifted
-    // into the low lanes stay below every carry.
-    Vec step_penalties[5];
-    scan_penalties<L>(step_penalties, x, S);
-    // Whether a carry may live through a whole lane: c[k - 1] + S * x > c[k] in some lane
-    // (otherwise each lane's carry is the one from the lane just below).
-    auto through_lane = [&](Vec c) {
-        return L::any_gt(L::add_saturate(L::shift_up(c), step_penalties[0]), c);
-    };
-    // max(h + gap_open, 0): a carry at or below it entering the next segment raises nothing
-    // further down
-    auto open_floor = [&](Vec h) {
-        if constexpr (saturating)
-            return L::sub_unsigned_saturate(h, open_cost);
-        else
-            return L::max(L::add(h, vo), zero);
-    };
-    // Raises the row from segment i by the carry c entering it, until c dies in every lane.
-    auto raise_from = [&](std::size_t i, Vec c) {
-        for (; i < S; ++i) {
-            const Vec h = L::load(h_store + i * lanes);
-            L::store(h_store + i * lanes, L::max(h, c));
-            c = L::add_saturate(c, vx);
-            if (!L::any_gt(c, open_floor(h)))
-                break;
-        }
-    };
+    const ExtendingLaneCarry<L, deferred> lane_carry(S, o, x);
 
     const bool defer = S > deferred;
     Vec owed[deferred]; // the vertical gap the previous column still owes segment i
@@ -278,40 +337,9 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
             bound = edge ? lifted : L::add(bound, rise);
         }
         watch = L::any_gt(L::add(bound, rise), best);
-        const Vec f_end = f;
-
-        // c[k]: the vertical gap entering the top of lane k from the lane below, exact unless
-        // some carry lives through a whole lane
-        Vec c = L::shift_up(f);
-        if (defer) {
-            owed[0] = c;
-            for (std::size_t k = 1; k < deferred; ++k)
-                owed[k] = L::add_saturate(owed[k - 1], vx);
-            const Vec after = L::add_saturate(owed[deferred - 1], vx);
-            const Vec h = L::load(h_store + (deferred - 1) * lanes);
-            if (L::any_gt(after, open_floor(h))) {
-                if (through_lane(c)) {
-                    c = local_lane_carry<L>(f, step_penalties);
-                    owed[0] = c;
-                    for (std::size_t k = 1; k < deferred; ++k)
-                        owed[k] = L::add_saturate(owed[k - 1], vx);
-                }
-                raise_from(deferred, L::add_saturate(owed[deferred - 1], vx));
-            }
-        } else {
-            if (through_lane(c))
-                c = local_lane_carry<L>(f, step_penalties);
-            if (L::any_gt(c, zero))
-                raise_from(0, c);
-        }
+        lane_carry.carry(h_store, f, owed, defer);
         if (edge && !edge->last) {
-            // F leaving the bottom of the top lane: its own, or the carry entering it run
-            // through the whole lane
-            Vec carry = L::shift_up(f_end);
-            if (through_lane(carry))
-                carry = local_lane_carry<L>(f_end, step_penalties);
-            const Vec leaving = L::max(f_end, L::add_saturate(carry, step_penalties[0]));
-            edge->f[t] = L::extract(leaving, lanes - 1);
+            edge->f[t] = lane_carry.leaving_bottom(f);
             edge->h[t] = L::extract(L::load(h_store + (S - 1) * lanes), lanes - 1);
         }
         std::swap(h_load, h_store);
