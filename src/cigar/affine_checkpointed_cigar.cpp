@@ -182,10 +182,6 @@ CigarResult nw_affine_checkpointed_cigar(const FarrarPair &pair, std::int64_t ma
     return checkpointed_cigar_of<false>(pair, match, mismatch, gap_open, gap_extend);
 }
 
-#define TARNWICK_INSTANTIATE
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_INSTANTIATE, std::int8_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_INSTANTIATE, std::int16_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_INSTANTIATE, std::int32_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_INSTANTIATE, std::int64_t)
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_CHECKPOINTED_CIGAR, )
 
 } // namespace tarnwick

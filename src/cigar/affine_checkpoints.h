@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cigar/best_cell.h"
+#include "frame/cell_width.h"
 #include "frame/channel_codes.h"
 #include "traceback/direction.h"
 
@@ -79,11 +80,6 @@ CigarResult nw_affine_checkpointed_cigar(const FarrarPair &pair, std::int64_t ma
         const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T, T, T, T);       \
     EXTERN template CigarResult nw_affine_checkpointed_cigar<T>(                                  \
         const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T, T, T, T);
-#define TARNWICK_EXTERN extern
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_EXTERN, std::int8_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_EXTERN, std::int16_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_EXTERN, std::int32_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_EXTERN, std::int64_t)
-#undef TARNWICK_EXTERN
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_CHECKPOINTED_CIGAR, extern)
 
 } // namespace tarnwick

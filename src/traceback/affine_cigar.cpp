@@ -139,11 +139,6 @@ CigarResult nw_affine_cigar(const FarrarPair &pair, std::int64_t match, std::int
     return affine_cigar_of<false>(pair, match, mismatch, gap_open, gap_extend, known_score);
 }
 
-
-#define TARNWICK_INSTANTIATE
-TARNWICK_AFFINE_CIGAR(TARNWICK_INSTANTIATE, std::int8_t)
-TARNWICK_AFFINE_CIGAR(TARNWICK_INSTANTIATE, std::int16_t)
-TARNWICK_AFFINE_CIGAR(TARNWICK_INSTANTIATE, std::int32_t)
-TARNWICK_AFFINE_CIGAR(TARNWICK_INSTANTIATE, std::int64_t)
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_AFFINE_CIGAR, )
 
 } // namespace tarnwick

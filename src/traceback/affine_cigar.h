@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "frame/cell_width.h"
 #include "frame/channel_codes.h"
 #include "traceback/direction.h"
 
@@ -72,11 +73,6 @@ CigarResult nw_affine_cigar(const FarrarPair &pair, std::int64_t match, std::int
     EXTERN template CigarResult nw_affine_full_cigar<T>(const std::uint8_t *, std::size_t,        \
                                                         const std::uint8_t *, std::size_t, T, T,  \
                                                         T, T);
-#define TARNWICK_EXTERN extern
-TARNWICK_AFFINE_CIGAR(TARNWICK_EXTERN, std::int8_t)
-TARNWICK_AFFINE_CIGAR(TARNWICK_EXTERN, std::int16_t)
-TARNWICK_AFFINE_CIGAR(TARNWICK_EXTERN, std::int32_t)
-TARNWICK_AFFINE_CIGAR(TARNWICK_EXTERN, std::int64_t)
-#undef TARNWICK_EXTERN
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_AFFINE_CIGAR, extern)
 
 } // namespace tarnwick

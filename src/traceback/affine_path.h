@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "frame/alignment_path.h"
+#include "frame/cell_width.h"
 #include "frame/channel_codes.h"
 
 namespace tarnwick {
@@ -35,11 +36,6 @@ AlignmentPath nw_affine_path_full(const FarrarPair &pair, std::int64_t match,
     EXTERN template AlignmentPath nw_affine_path_full<T>(const std::uint8_t *, std::size_t,       \
                                                          const std::uint8_t *, std::size_t, T, T, \
                                                          T, T);
-#define TARNWICK_EXTERN extern
-TARNWICK_AFFINE_PATH(TARNWICK_EXTERN, std::int8_t)
-TARNWICK_AFFINE_PATH(TARNWICK_EXTERN, std::int16_t)
-TARNWICK_AFFINE_PATH(TARNWICK_EXTERN, std::int32_t)
-TARNWICK_AFFINE_PATH(TARNWICK_EXTERN, std::int64_t)
-#undef TARNWICK_EXTERN
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_AFFINE_PATH, extern)
 
 } // namespace tarnwick

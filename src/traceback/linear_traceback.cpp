@@ -212,24 +212,6 @@ AlignmentPath nw_linear_traceback_path(const FarrarPair &pair, std::int64_t matc
     });
 }
 
-#define TARNWICK_LINEAR_TRACEBACK(C)                                                              \
-    template AlignmentPath sw_linear_traceback_path<C>(const std::uint8_t *, std::size_t,        \
-                                                       const std::uint8_t *, std::size_t, C, C,  \
-                                                       C);                                        \
-    template std::string sw_linear_traceback_cigar<C>(const std::uint8_t *, std::size_t,         \
-                                                      const std::uint8_t *, std::size_t, C, C,   \
-                                                      C);                                         \
-    template AlignmentPath nw_linear_traceback_path<C>(const std::uint8_t *, std::size_t,        \
-                                                       const std::uint8_t *, std::size_t, C, C,  \
-                                                       C);                                        \
-    template OpRuns nw_linear_traceback_runs<C>(const std::uint8_t *, std::size_t,               \
-                                                const std::uint8_t *, std::size_t, C, C, C);      \
-    template void nw_linear_traceback_append<C>(const std::uint8_t *, std::size_t,              \
-                                                const std::uint8_t *, std::size_t, C, C, C,       \
-                                                std::string &);
-TARNWICK_LINEAR_TRACEBACK(std::int8_t)
-TARNWICK_LINEAR_TRACEBACK(std::int16_t)
-TARNWICK_LINEAR_TRACEBACK(std::int32_t)
-TARNWICK_LINEAR_TRACEBACK(std::int64_t)
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_LINEAR_TRACEBACK, )
 
 } // namespace tarnwick

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame/alignment_path.h"
+#include "frame/cell_width.h"
 #include "frame/channel_codes.h"
 #include "frame/edit_ops.h"
 
@@ -47,23 +48,19 @@ std::string sw_linear_traceback_cigar(const FarrarPair &pair, std::int64_t match
 AlignmentPath nw_linear_traceback_path(const FarrarPair &pair, std::int64_t match,
                                        std::int64_t mismatch, std::int64_t gap);
 
-#define TARNWICK_LINEAR_TRACEBACK(C)                                                              \
-    extern template AlignmentPath sw_linear_traceback_path<C>(                                   \
+#define TARNWICK_LINEAR_TRACEBACK(EXTERN, C)                                                      \
+    EXTERN template AlignmentPath sw_linear_traceback_path<C>(                                   \
         const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, C, C, C);           \
-    extern template std::string sw_linear_traceback_cigar<C>(                                    \
+    EXTERN template std::string sw_linear_traceback_cigar<C>(                                    \
         const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, C, C, C);           \
-    extern template AlignmentPath nw_linear_traceback_path<C>(                                   \
+    EXTERN template AlignmentPath nw_linear_traceback_path<C>(                                   \
         const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, C, C, C);           \
-    extern template OpRuns nw_linear_traceback_runs<C>(const std::uint8_t *, std::size_t,        \
+    EXTERN template OpRuns nw_linear_traceback_runs<C>(const std::uint8_t *, std::size_t,        \
                                                        const std::uint8_t *, std::size_t, C, C,  \
                                                        C);                                        \
-    extern template void nw_linear_traceback_append<C>(const std::uint8_t *, std::size_t,       \
+    EXTERN template void nw_linear_traceback_append<C>(const std::uint8_t *, std::size_t,       \
                                                        const std::uint8_t *, std::size_t, C, C,  \
                                                        C, std::string &);
-TARNWICK_LINEAR_TRACEBACK(std::int8_t)
-TARNWICK_LINEAR_TRACEBACK(std::int16_t)
-TARNWICK_LINEAR_TRACEBACK(std::int32_t)
-TARNWICK_LINEAR_TRACEBACK(std::int64_t)
-#undef TARNWICK_LINEAR_TRACEBACK
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_LINEAR_TRACEBACK, extern)
 
 } // namespace tarnwick
