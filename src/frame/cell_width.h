@@ -27,6 +27,18 @@ template <class F> decltype(auto) with_cell_type(std::uint8_t width, const char 
     return with_cell_type_or(width, f, [message]() -> Result { raise_runtime_error(message); });
 }
 
+// The same for engines that leave the error to their caller: true once f has run, false,
+// calling nothing, for any other width.
+template <class F> bool try_with_cell_type(unsigned width, F &&f) {
+    return with_cell_type_or(
+        width,
+        [&]<class T>() {
+            f.template operator()<T>();
+            return true;
+        },
+        [] { return false; });
+}
+
 } // namespace tarnwick
 
 // APPLY(PREFIX, T) for each signed cell type T: PREFIX `extern` declares the instances in a

@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "frame/cell_width.h"
 #include "profile/affine_states.h"
 #include "profile/aligned_vector.h"
 #include "profile/lane_ops.h"
@@ -283,7 +284,7 @@ template <class Ops, bool local>
 bool affine_striped_traceback_by_width(const FarrarPair &pair, std::int64_t match,
                                        std::int64_t mismatch, std::int64_t gap_open,
                                        std::int64_t gap_extend, AlignmentPath &out) {
-    auto run = [&]<class T>() {
+    return try_with_cell_type(pair.width, [&]<class T>() {
         using U = std::make_unsigned_t<T>;
         // The direction matrix's size is refused, as its construction would refuse it,
         // before anything is built.
@@ -299,19 +300,7 @@ bool affine_striped_traceback_by_width(const FarrarPair &pair, std::int64_t matc
                                                 pair.query_channels.size(),
                                                 pair.target_channels.data(),
                                                 pair.target_channels.size(), out);
-        return true;
-    };
-    switch (pair.width) {
-    case 8:
-        return run.template operator()<std::int8_t>();
-    case 16:
-        return run.template operator()<std::int16_t>();
-    case 32:
-        return run.template operator()<std::int32_t>();
-    case 64:
-        return run.template operator()<std::int64_t>();
-    }
-    return false;
+    });
 }
 
 } // namespace tarnwick::TARNWICK_ISA
