@@ -123,63 +123,38 @@ CigarResult checkpointed_cigar(const std::uint8_t *query, std::uint64_t m,
     return {op_runs_to_cigar(runs), end.score, 0, m, 0, n};
 }
 
-template <bool Local>
-CigarResult checkpointed_cigar_of(const FarrarPair &pair, std::int64_t match,
-                                  std::int64_t mismatch, std::int64_t gap_open,
-                                  std::int64_t gap_extend) {
-    return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class T>() {
-        return checkpointed_cigar<T, Local>(
-            pair.query_channels.data(), pair.query_channels.size(), pair.target_channels.data(),
-            pair.target_channels.size(), {T(match), T(mismatch), T(gap_open), T(gap_extend)});
-    });
-}
-
 } // namespace
 
 template <class T>
-BestCell<T> sw_affine_checkpoint_pass(const std::uint8_t *query, std::size_t m,
-                                      const std::uint8_t *target, std::size_t n, T match,
-                                      T mismatch, T gap_open, T gap_extend,
-                                      AffineCheckpoints<T> &store) {
-    return checkpoint_pass<T, true>(query, m, target, n, {match, mismatch, gap_open, gap_extend},
-                                    store);
+BestCell<T> affine_checkpoint_pass(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
+                                   const std::uint8_t *target, std::size_t n, T match,
+                                   T mismatch, T gap_open, T gap_extend,
+                                   AffineCheckpoints<T> &store) {
+    return with_alignment_kind(kind, [&]<bool local>() {
+        return checkpoint_pass<T, local>(query, m, target, n,
+                                         {match, mismatch, gap_open, gap_extend}, store);
+    });
 }
 
 template <class T>
-BestCell<T> nw_affine_checkpoint_pass(const std::uint8_t *query, std::size_t m,
-                                      const std::uint8_t *target, std::size_t n, T match,
-                                      T mismatch, T gap_open, T gap_extend,
-                                      AffineCheckpoints<T> &store) {
-    return checkpoint_pass<T, false>(query, m, target, n,
-                                     {match, mismatch, gap_open, gap_extend}, store);
+CigarResult affine_checkpointed_cigar(AlignmentKind kind, const std::uint8_t *query,
+                                      std::size_t m, const std::uint8_t *target, std::size_t n,
+                                      T match, T mismatch, T gap_open, T gap_extend) {
+    return with_alignment_kind(kind, [&]<bool local>() {
+        return checkpointed_cigar<T, local>(query, m, target, n,
+                                            {match, mismatch, gap_open, gap_extend});
+    });
 }
 
-template <class T>
-CigarResult sw_affine_checkpointed_cigar(const std::uint8_t *query, std::size_t m,
-                                         const std::uint8_t *target, std::size_t n, T match,
-                                         T mismatch, T gap_open, T gap_extend) {
-    return checkpointed_cigar<T, true>(query, m, target, n,
-                                       {match, mismatch, gap_open, gap_extend});
-}
-
-template <class T>
-CigarResult nw_affine_checkpointed_cigar(const std::uint8_t *query, std::size_t m,
-                                         const std::uint8_t *target, std::size_t n, T match,
-                                         T mismatch, T gap_open, T gap_extend) {
-    return checkpointed_cigar<T, false>(query, m, target, n,
-                                        {match, mismatch, gap_open, gap_extend});
-}
-
-CigarResult sw_affine_checkpointed_cigar(const FarrarPair &pair, std::int64_t match,
-                                         std::int64_t mismatch, std::int64_t gap_open,
-                                         std::int64_t gap_extend) {
-    return checkpointed_cigar_of<true>(pair, match, mismatch, gap_open, gap_extend);
-}
-
-CigarResult nw_affine_checkpointed_cigar(const FarrarPair &pair, std::int64_t match,
-                                         std::int64_t mismatch, std::int64_t gap_open,
-                                         std::int64_t gap_extend) {
-    return checkpointed_cigar_of<false>(pair, match, mismatch, gap_open, gap_extend);
+CigarResult affine_checkpointed_cigar(AlignmentKind kind, const FarrarPair &pair,
+                                      std::int64_t match, std::int64_t mismatch,
+                                      std::int64_t gap_open, std::int64_t gap_extend) {
+    return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class T>() {
+        return affine_checkpointed_cigar<T>(
+            kind, pair.query_channels.data(), pair.query_channels.size(),
+            pair.target_channels.data(), pair.target_channels.size(), T(match), T(mismatch),
+            T(gap_open), T(gap_extend));
+    });
 }
 
 TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_CHECKPOINTED_CIGAR, )
