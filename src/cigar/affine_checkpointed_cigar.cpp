@@ -31,8 +31,8 @@ using affine_fill::Scores;
 using affine_fill::SweepRows;
 using affine_fill::WalkState;
 
-// Rows first..last over whole rows, from H and V of row first - 1 in `rows.h_prev` and
-// `rows.v_prev`. With `dirs`, row r's bytes go to dirs + (r - first) * (n + 1). `after_row`
+// Rows first..last over whole rows, from H and F of row first - 1 in `rows.h_prev` and
+// `rows.f_prev`. With `dirs`, row r's bytes go to dirs + (r - first) * (n + 1). `after_row`
 // sees each finished row before the rows swap.
 template <class T, bool Local, class AfterRow>
 void sweep_rows(const std::uint8_t *query, std::uint64_t first, std::uint64_t last,
@@ -41,11 +41,11 @@ void sweep_rows(const std::uint8_t *query, std::uint64_t first, std::uint64_t la
     T border = rows.h_prev[0];
     for (std::uint64_t i = first; i <= last; ++i) {
         std::uint8_t *row = dirs ? dirs + (i - first) * (n + 1) : nullptr;
-        affine_fill::begin_row<T, Local>(i, s, border, rows.h_cur.data(), rows.v_cur.data(),
+        affine_fill::begin_row<T, Local>(i, s, border, rows.h_cur.data(), rows.f_cur.data(),
                                          row);
         affine_fill::sweep_row<T, Local>(query[i - 1], target, i, 1, n, s, rows.h_prev.data(),
-                                         rows.v_prev.data(), rows.h_cur.data(),
-                                         rows.v_cur.data(), row, best);
+                                         rows.f_prev.data(), rows.h_cur.data(),
+                                         rows.f_cur.data(), row, best);
         after_row(i, rows);
         rows.swap();
     }
@@ -66,13 +66,13 @@ BestCell<T> checkpoint_pass(const std::uint8_t *query, std::uint64_t m,
                             AffineCheckpoints<T> &store) {
     SweepRows<T> rows(n);
     affine_fill::first_row<T, Local>(n, s, rows.h_prev.data(), nullptr);
-    store_row(store, 0, rows.h_prev, rows.v_prev);
+    store_row(store, 0, rows.h_prev, rows.f_prev);
     LocalBest<T> best;
     const std::uint64_t k = store.interval;
     sweep_rows<T, Local>(query, 1, m, target, n, s, rows, nullptr, best,
                          [&](std::uint64_t i, const SweepRows<T> &finished) {
                              if (i % k == 0)
-                                 store_row(store, i / k, finished.h_cur, finished.v_cur);
+                                 store_row(store, i / k, finished.h_cur, finished.f_cur);
                          });
     if constexpr (Local)
         return {best.score, best.i, best.j};
@@ -106,13 +106,13 @@ CigarResult checkpointed_cigar(const std::uint8_t *query, std::uint64_t m,
                 emit('D');
             break;
         }
-        // The band c + 1 .. e below the stored row c holds row i.
+        // The band c + 1 .. last below the stored row c holds row i.
         const std::uint64_t c = (i - 1) - (i - 1) % k;
-        const std::uint64_t e = std::min(m, c + k);
-        dirs.resize(checked_cells(e - c, stride));
+        const std::uint64_t last = std::min(m, c + k);
+        dirs.resize(checked_cells(last - c, stride));
         std::copy_n(store.h_slot(c / k), stride, rows.h_prev.begin());
-        std::copy_n(store.f_slot(c / k), stride, rows.v_prev.begin());
-        sweep_rows<T, Local>(query, c + 1, e, target, n, s, rows, dirs.data(), band_best,
+        std::copy_n(store.f_slot(c / k), stride, rows.f_prev.begin());
+        sweep_rows<T, Local>(query, c + 1, last, target, n, s, rows, dirs.data(), band_best,
                              [](std::uint64_t, const SweepRows<T> &) {});
         while (i > c && !stopped)
             stopped = !affine_fill::walk_step(query, target, dirs[(i - c - 1) * stride + j], i,
