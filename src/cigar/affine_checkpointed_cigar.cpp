@@ -26,7 +26,6 @@ AffineCheckpoints<T>::AffineCheckpoints(std::uint64_t query_length, std::uint64_
 
 namespace {
 
-using affine_fill::LocalBest;
 using affine_fill::Scores;
 using affine_fill::SweepRows;
 using affine_fill::WalkState;
@@ -37,7 +36,7 @@ using affine_fill::WalkState;
 template <class T, bool Local, class AfterRow>
 void sweep_rows(const std::uint8_t *query, std::uint64_t first, std::uint64_t last,
                 const std::uint8_t *target, std::uint64_t n, Scores<T> s, SweepRows<T> &rows,
-                std::uint8_t *dirs, LocalBest<T> &best, AfterRow &&after_row) {
+                std::uint8_t *dirs, BestCell<T> &best, AfterRow &&after_row) {
     T border = rows.h_prev[0];
     for (std::uint64_t i = first; i <= last; ++i) {
         std::uint8_t *row = dirs ? dirs + (i - first) * (n + 1) : nullptr;
@@ -67,7 +66,7 @@ BestCell<T> checkpoint_pass(const std::uint8_t *query, std::uint64_t m,
     SweepRows<T> rows(n);
     affine_fill::first_row<T, Local>(n, s, rows.h_prev.data(), nullptr);
     store_row(store, 0, rows.h_prev, rows.f_prev);
-    LocalBest<T> best;
+    BestCell<T> best;
     const std::uint64_t k = store.interval;
     sweep_rows<T, Local>(query, 1, m, target, n, s, rows, nullptr, best,
                          [&](std::uint64_t i, const SweepRows<T> &finished) {
@@ -75,7 +74,7 @@ BestCell<T> checkpoint_pass(const std::uint8_t *query, std::uint64_t m,
                                  store_row(store, i / k, finished.h_cur, finished.f_cur);
                          });
     if constexpr (Local)
-        return {best.score, best.i, best.j};
+        return best;
     return {rows.h_prev[n], m, n};
 }
 
@@ -93,7 +92,7 @@ CigarResult checkpointed_cigar(const std::uint8_t *query, std::uint64_t m,
     const std::uint64_t k = store.interval, stride = store.row_length;
     std::vector<std::uint8_t> dirs;
     SweepRows<T> rows(n);
-    LocalBest<T> band_best;
+    BestCell<T> band_best;
     std::uint64_t i = end.query_end, j = end.target_end;
     WalkState state = WalkState::match;
     bool stopped = false;

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "cigar/best_cell.h"
 #include "frame/cell_width.h"
 #include "frame/channel_codes.h"
 #include "traceback/alignment_kind.h"
+#include "traceback/best_cell.h"
 #include "traceback/direction.h"
 
 namespace tarnwick {

@@ -9,10 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "cigar/best_cell.h"
 #include "cigar/linear_space_cigar.h"
 #include "frame/cell_width.h"
 #include "frame/channel_codes.h"
+#include "traceback/best_cell.h"
 
 namespace tarnwick {
 

@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "traceback/best_cell.h"
 #include "traceback/direction.h"
 
 namespace tarnwick::affine_fill {
@@ -52,14 +53,6 @@ struct FillResult {
     std::uint64_t end_i = 0;
     std::uint64_t end_j = 0;
     bool reached = true;    // global: H(m, n) is not minus infinity
-};
-
-// The first strict maximum of a local sweep in row order: highest score, then smallest row,
-// then smallest column.
-template <class T> struct LocalBest {
-    T score = 0;
-    std::uint64_t i = 0;
-    std::uint64_t j = 0;
 };
 
 // The two rows of H and of the vertical gap F that a sweep over n target symbols keeps, every
@@ -123,7 +116,7 @@ template <class T, bool Local>
 inline void sweep_row(std::uint8_t code, const std::uint8_t *target, std::uint64_t i,
                       std::uint64_t lo, std::uint64_t hi, Scores<T> s, const T *h_prev,
                       const T *f_prev, T *h_cur, T *f_cur, std::uint8_t *row,
-                      LocalBest<T> &best) {
+                      BestCell<T> &best) {
     using namespace affine_direction;
     T e = minus_infinity<T>;
     for (std::uint64_t j = lo; j <= hi; ++j) {
@@ -178,7 +171,7 @@ FillResult fill(const std::uint8_t *query, std::uint64_t m, const std::uint8_t *
         dirs = matrix->get();
     }
     first_row<T, Local>(std::min(band.radius, n), s, rows.h_prev.data(), dirs);
-    LocalBest<T> best;
+    BestCell<T> best;
     T border = 0;
     for (std::uint64_t i = 1; i <= m; ++i) {
         const bool on_border = !band.limited() || i <= band.radius;
@@ -199,7 +192,7 @@ FillResult fill(const std::uint8_t *query, std::uint64_t m, const std::uint8_t *
         rows.swap();
     }
     if constexpr (Local)
-        return {best.score, best.i, best.j, true};
+        return {best.score, best.query_end, best.target_end, true};
     return {rows.h_prev[n], m, n, rows.h_prev[n] != ninf};
 }
 
