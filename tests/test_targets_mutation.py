@@ -22,7 +22,9 @@ MODULES = [pytest.param(name, marks=pytest.mark.skipif(
     not _cpu.backend_is_available(getattr(_cpu.BackendKind, kind)),
     reason=f"processor cannot run {name}")) for name, kind in _KINDS.items()]
 # Freed blocks are overwritten and go through malloc, where the address sanitizer tracks them.
-DEBUG_ALLOCATOR = dict(os.environ, PYTHONMALLOC="malloc_debug")
+# Under the address sanitizer the interpreter already allocates with plain malloc, whose frees
+# the sanitizer watches itself; keep that, so its leak suppressions still match.
+DEBUG_ALLOCATOR = dict(os.environ, PYTHONMALLOC=os.environ.get("PYTHONMALLOC") or "malloc_debug")
 
 MUTATION_SCRIPT = textwrap.dedent(
     """

@@ -6,6 +6,7 @@
 #include "backend_swar/swar_kernels.h"
 #include "backend_swar/swar_scalar_kernels.h"
 #include "frame/cell_width.h"
+#include "frame/errors.h"
 
 namespace tarnwick::backend_swar {
 
@@ -78,16 +79,18 @@ template <bool Global>
 std::int64_t linear_token_score(unsigned width, const void *query, std::size_t query_length,
                                 const void *target, std::size_t target_length,
                                 std::int64_t match, std::int64_t mismatch, std::int64_t gap) {
-    // A width past 64 must not wrap onto a valid one.
-    const std::uint8_t cell_width = width <= 64 ? static_cast<std::uint8_t>(width) : 0;
-    return with_cell_type(cell_width, "unsupported kernel width", [&]<class Cell>() {
-        using Token = std::make_unsigned_t<Cell>;
-        const auto kernel = Global ? swar_nw_linear_row_score<Token, Cell>
-                                   : swar_sw_linear_row_score<Token, Cell>;
-        return kernel(static_cast<const Token *>(query), query_length,
-                      static_cast<const Token *>(target), target_length, static_cast<Cell>(match),
-                      static_cast<Cell>(mismatch), static_cast<Cell>(gap));
-    });
+    return with_cell_type_or(
+        width,
+        [&]<class Cell>() {
+            using Token = std::make_unsigned_t<Cell>;
+            const auto kernel = Global ? swar_nw_linear_row_score<Token, Cell>
+                                       : swar_sw_linear_row_score<Token, Cell>;
+            return kernel(static_cast<const Token *>(query), query_length,
+                          static_cast<const Token *>(target), target_length,
+                          static_cast<Cell>(match), static_cast<Cell>(mismatch),
+                          static_cast<Cell>(gap));
+        },
+        []() -> std::int64_t { raise_runtime_error("unsupported kernel width"); });
 }
 
 } // namespace

@@ -26,26 +26,25 @@ AffineCheckpoints<T>::AffineCheckpoints(std::uint64_t query_length, std::uint64_
 
 namespace {
 
-using affine_fill::LocalBest;
 using affine_fill::Scores;
 using affine_fill::SweepRows;
 using affine_fill::WalkState;
 
-// Rows first..last over whole rows, from H and V of row first - 1 in `rows.h_prev` and
-// `rows.v_prev`. With `dirs`, row r's bytes go to dirs + (r - first) * (n + 1). `after_row`
+// Rows first..last over whole rows, from H and F of row first - 1 in `rows.h_prev` and
+// `rows.f_prev`. With `dirs`, row r's bytes go to dirs + (r - first) * (n + 1). `after_row`
 // sees each finished row before the rows swap.
 template <class T, bool Local, class AfterRow>
 void sweep_rows(const std::uint8_t *query, std::uint64_t first, std::uint64_t last,
                 const std::uint8_t *target, std::uint64_t n, Scores<T> s, SweepRows<T> &rows,
-                std::uint8_t *dirs, LocalBest<T> &best, AfterRow &&after_row) {
+                std::uint8_t *dirs, BestCell<T> &best, AfterRow &&after_row) {
     T border = rows.h_prev[0];
     for (std::uint64_t i = first; i <= last; ++i) {
         std::uint8_t *row = dirs ? dirs + (i - first) * (n + 1) : nullptr;
-        affine_fill::begin_row<T, Local>(i, s, border, rows.h_cur.data(), rows.v_cur.data(),
+        affine_fill::begin_row<T, Local>(i, s, border, rows.h_cur.data(), rows.f_cur.data(),
                                          row);
         affine_fill::sweep_row<T, Local>(query[i - 1], target, i, 1, n, s, rows.h_prev.data(),
-                                         rows.v_prev.data(), rows.h_cur.data(),
-                                         rows.v_cur.data(), row, best);
+                                         rows.f_prev.data(), rows.h_cur.data(),
+                                         rows.f_cur.data(), row, best);
         after_row(i, rows);
         rows.swap();
     }
@@ -66,16 +65,16 @@ BestCell<T> checkpoint_pass(const std::uint8_t *query, std::uint64_t m,
                             AffineCheckpoints<T> &store) {
     SweepRows<T> rows(n);
     affine_fill::first_row<T, Local>(n, s, rows.h_prev.data(), nullptr);
-    store_row(store, 0, rows.h_prev, rows.v_prev);
-    LocalBest<T> best;
+    store_row(store, 0, rows.h_prev, rows.f_prev);
+    BestCell<T> best;
     const std::uint64_t k = store.interval;
     sweep_rows<T, Local>(query, 1, m, target, n, s, rows, nullptr, best,
                          [&](std::uint64_t i, const SweepRows<T> &finished) {
                              if (i % k == 0)
-                                 store_row(store, i / k, finished.h_cur, finished.v_cur);
+                                 store_row(store, i / k, finished.h_cur, finished.f_cur);
                          });
     if constexpr (Local)
-        return {best.score, best.i, best.j};
+        return best;
     return {rows.h_prev[n], m, n};
 }
 
@@ -93,7 +92,7 @@ CigarResult checkpointed_cigar(const std::uint8_t *query, std::uint64_t m,
     const std::uint64_t k = store.interval, stride = store.row_length;
     std::vector<std::uint8_t> dirs;
     SweepRows<T> rows(n);
-    LocalBest<T> band_best;
+    BestCell<T> band_best;
     std::uint64_t i = end.query_end, j = end.target_end;
     WalkState state = WalkState::match;
     bool stopped = false;
@@ -106,13 +105,13 @@ CigarResult checkpointed_cigar(const std::uint8_t *query, std::uint64_t m,
                 emit('D');
             break;
         }
-        // The band c + 1 .. e below the stored row c holds row i.
+        // The band c + 1 .. last below the stored row c holds row i.
         const std::uint64_t c = (i - 1) - (i - 1) % k;
-        const std::uint64_t e = std::min(m, c + k);
-        dirs.resize(checked_cells(e - c, stride));
+        const std::uint64_t last = std::min(m, c + k);
+        dirs.resize(checked_cells(last - c, stride));
         std::copy_n(store.h_slot(c / k), stride, rows.h_prev.begin());
-        std::copy_n(store.f_slot(c / k), stride, rows.v_prev.begin());
-        sweep_rows<T, Local>(query, c + 1, e, target, n, s, rows, dirs.data(), band_best,
+        std::copy_n(store.f_slot(c / k), stride, rows.f_prev.begin());
+        sweep_rows<T, Local>(query, c + 1, last, target, n, s, rows, dirs.data(), band_best,
                              [](std::uint64_t, const SweepRows<T> &) {});
         while (i > c && !stopped)
             stopped = !affine_fill::walk_step(query, target, dirs[(i - c - 1) * stride + j], i,
@@ -123,69 +122,40 @@ CigarResult checkpointed_cigar(const std::uint8_t *query, std::uint64_t m,
     return {op_runs_to_cigar(runs), end.score, 0, m, 0, n};
 }
 
-template <bool Local>
-CigarResult checkpointed_cigar_of(const FarrarPair &pair, std::int64_t match,
-                                  std::int64_t mismatch, std::int64_t gap_open,
-                                  std::int64_t gap_extend) {
-    return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class T>() {
-        return checkpointed_cigar<T, Local>(
-            pair.query_channels.data(), pair.query_channels.size(), pair.target_channels.data(),
-            pair.target_channels.size(), {T(match), T(mismatch), T(gap_open), T(gap_extend)});
-    });
-}
-
 } // namespace
 
 template <class T>
-BestCell<T> sw_affine_checkpoint_pass(const std::uint8_t *query, std::size_t m,
-                                      const std::uint8_t *target, std::size_t n, T match,
-                                      T mismatch, T gap_open, T gap_extend,
-                                      AffineCheckpoints<T> &store) {
-    return checkpoint_pass<T, true>(query, m, target, n, {match, mismatch, gap_open, gap_extend},
-                                    store);
+BestCell<T> affine_checkpoint_pass(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
+                                   const std::uint8_t *target, std::size_t n, T match,
+                                   T mismatch, T gap_open, T gap_extend,
+                                   AffineCheckpoints<T> &store) {
+    return with_alignment_kind(kind, [&]<bool local>() {
+        return checkpoint_pass<T, local>(query, m, target, n,
+                                         {match, mismatch, gap_open, gap_extend}, store);
+    });
 }
 
 template <class T>
-BestCell<T> nw_affine_checkpoint_pass(const std::uint8_t *query, std::size_t m,
-                                      const std::uint8_t *target, std::size_t n, T match,
-                                      T mismatch, T gap_open, T gap_extend,
-                                      AffineCheckpoints<T> &store) {
-    return checkpoint_pass<T, false>(query, m, target, n,
-                                     {match, mismatch, gap_open, gap_extend}, store);
+CigarResult affine_checkpointed_cigar(AlignmentKind kind, const std::uint8_t *query,
+                                      std::size_t m, const std::uint8_t *target, std::size_t n,
+                                      T match, T mismatch, T gap_open, T gap_extend) {
+    return with_alignment_kind(kind, [&]<bool local>() {
+        return checkpointed_cigar<T, local>(query, m, target, n,
+                                            {match, mismatch, gap_open, gap_extend});
+    });
 }
 
-template <class T>
-CigarResult sw_affine_checkpointed_cigar(const std::uint8_t *query, std::size_t m,
-                                         const std::uint8_t *target, std::size_t n, T match,
-                                         T mismatch, T gap_open, T gap_extend) {
-    return checkpointed_cigar<T, true>(query, m, target, n,
-                                       {match, mismatch, gap_open, gap_extend});
+CigarResult affine_checkpointed_cigar(AlignmentKind kind, const FarrarPair &pair,
+                                      std::int64_t match, std::int64_t mismatch,
+                                      std::int64_t gap_open, std::int64_t gap_extend) {
+    return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class T>() {
+        return affine_checkpointed_cigar<T>(
+            kind, pair.query_channels.data(), pair.query_channels.size(),
+            pair.target_channels.data(), pair.target_channels.size(), T(match), T(mismatch),
+            T(gap_open), T(gap_extend));
+    });
 }
 
-template <class T>
-CigarResult nw_affine_checkpointed_cigar(const std::uint8_t *query, std::size_t m,
-                                         const std::uint8_t *target, std::size_t n, T match,
-                                         T mismatch, T gap_open, T gap_extend) {
-    return checkpointed_cigar<T, false>(query, m, target, n,
-                                        {match, mismatch, gap_open, gap_extend});
-}
-
-CigarResult sw_affine_checkpointed_cigar(const FarrarPair &pair, std::int64_t match,
-                                         std::int64_t mismatch, std::int64_t gap_open,
-                                         std::int64_t gap_extend) {
-    return checkpointed_cigar_of<true>(pair, match, mismatch, gap_open, gap_extend);
-}
-
-CigarResult nw_affine_checkpointed_cigar(const FarrarPair &pair, std::int64_t match,
-                                         std::int64_t mismatch, std::int64_t gap_open,
-                                         std::int64_t gap_extend) {
-    return checkpointed_cigar_of<false>(pair, match, mismatch, gap_open, gap_extend);
-}
-
-#define TARNWICK_INSTANTIATE
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_INSTANTIATE, std::int8_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_INSTANTIATE, std::int16_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_INSTANTIATE, std::int32_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_INSTANTIATE, std::int64_t)
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_CHECKPOINTED_CIGAR, )
 
 } // namespace tarnwick

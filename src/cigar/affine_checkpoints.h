@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
-#include "cigar/best_cell.h"
+#include "frame/cell_width.h"
 #include "frame/channel_codes.h"
+#include "traceback/alignment_kind.h"
+#include "traceback/best_cell.h"
 #include "traceback/direction.h"
 
 namespace tarnwick {
@@ -35,55 +38,61 @@ template <class T> struct AffineCheckpoints {
 };
 
 // One instance per signed cell type T of 8, 16, 32 and 64 bits; the scores arrive in T.
-// The passes fill `store` and return the end cell.
+// The pass fills `store` and returns the end cell.
 template <class T>
-BestCell<T> sw_affine_checkpoint_pass(const std::uint8_t *query, std::size_t m,
-                                      const std::uint8_t *target, std::size_t n, T match,
-                                      T mismatch, T gap_open, T gap_extend,
-                                      AffineCheckpoints<T> &store);
-template <class T>
-BestCell<T> nw_affine_checkpoint_pass(const std::uint8_t *query, std::size_t m,
-                                      const std::uint8_t *target, std::size_t n, T match,
-                                      T mismatch, T gap_open, T gap_extend,
-                                      AffineCheckpoints<T> &store);
+BestCell<T> affine_checkpoint_pass(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
+                                   const std::uint8_t *target, std::size_t n, T match,
+                                   T mismatch, T gap_open, T gap_extend,
+                                   AffineCheckpoints<T> &store);
 
 // The CIGAR, score and ranges that a walk over a direction matrix of the whole pair would
 // give, under the same cell rules. Local: empty when a side is empty or no cell is positive.
 template <class T>
-CigarResult sw_affine_checkpointed_cigar(const std::uint8_t *query, std::size_t m,
-                                         const std::uint8_t *target, std::size_t n, T match,
-                                         T mismatch, T gap_open, T gap_extend);
-template <class T>
-CigarResult nw_affine_checkpointed_cigar(const std::uint8_t *query, std::size_t m,
-                                         const std::uint8_t *target, std::size_t n, T match,
-                                         T mismatch, T gap_open, T gap_extend);
+CigarResult affine_checkpointed_cigar(AlignmentKind kind, const std::uint8_t *query,
+                                      std::size_t m, const std::uint8_t *target, std::size_t n,
+                                      T match, T mismatch, T gap_open, T gap_extend);
 
 // The instance of the pair's width, the scores narrowed to its cell type; another width
 // raises RuntimeError "unsupported profile traceback width".
-CigarResult sw_affine_checkpointed_cigar(const FarrarPair &pair, std::int64_t match,
-                                         std::int64_t mismatch, std::int64_t gap_open,
-                                         std::int64_t gap_extend);
-CigarResult nw_affine_checkpointed_cigar(const FarrarPair &pair, std::int64_t match,
-                                         std::int64_t mismatch, std::int64_t gap_open,
-                                         std::int64_t gap_extend);
+CigarResult affine_checkpointed_cigar(AlignmentKind kind, const FarrarPair &pair,
+                                      std::int64_t match, std::int64_t mismatch,
+                                      std::int64_t gap_open, std::int64_t gap_extend);
+
+// The local (sw_) and global (nw_) forms by name: sw_affine_checkpointed_cigar<T>(arguments)
+// is affine_checkpointed_cigar<T>(AlignmentKind::Local, arguments), and so on.
+template <class T, class... Args> BestCell<T> sw_affine_checkpoint_pass(Args &&...args) {
+    return affine_checkpoint_pass<T>(AlignmentKind::Local, std::forward<Args>(args)...);
+}
+template <class T, class... Args> BestCell<T> nw_affine_checkpoint_pass(Args &&...args) {
+    return affine_checkpoint_pass<T>(AlignmentKind::Global, std::forward<Args>(args)...);
+}
+template <class T, class... Args> CigarResult sw_affine_checkpointed_cigar(Args &&...args) {
+    return affine_checkpointed_cigar<T>(AlignmentKind::Local, std::forward<Args>(args)...);
+}
+template <class T, class... Args> CigarResult nw_affine_checkpointed_cigar(Args &&...args) {
+    return affine_checkpointed_cigar<T>(AlignmentKind::Global, std::forward<Args>(args)...);
+}
+inline CigarResult sw_affine_checkpointed_cigar(const FarrarPair &pair, std::int64_t match,
+                                                std::int64_t mismatch, std::int64_t gap_open,
+                                                std::int64_t gap_extend) {
+    return affine_checkpointed_cigar(AlignmentKind::Local, pair, match, mismatch, gap_open,
+                                     gap_extend);
+}
+inline CigarResult nw_affine_checkpointed_cigar(const FarrarPair &pair, std::int64_t match,
+                                                std::int64_t mismatch, std::int64_t gap_open,
+                                                std::int64_t gap_extend) {
+    return affine_checkpointed_cigar(AlignmentKind::Global, pair, match, mismatch, gap_open,
+                                     gap_extend);
+}
 
 #define TARNWICK_CHECKPOINTED_CIGAR(EXTERN, T)                                                    \
     EXTERN template struct AffineCheckpoints<T>;                                                  \
-    EXTERN template BestCell<T> sw_affine_checkpoint_pass<T>(                                    \
-        const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T, T, T, T,        \
-        AffineCheckpoints<T> &);                                                                  \
-    EXTERN template BestCell<T> nw_affine_checkpoint_pass<T>(                                    \
-        const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T, T, T, T,        \
-        AffineCheckpoints<T> &);                                                                  \
-    EXTERN template CigarResult sw_affine_checkpointed_cigar<T>(                                  \
-        const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T, T, T, T);       \
-    EXTERN template CigarResult nw_affine_checkpointed_cigar<T>(                                  \
-        const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T, T, T, T);
-#define TARNWICK_EXTERN extern
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_EXTERN, std::int8_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_EXTERN, std::int16_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_EXTERN, std::int32_t)
-TARNWICK_CHECKPOINTED_CIGAR(TARNWICK_EXTERN, std::int64_t)
-#undef TARNWICK_EXTERN
+    EXTERN template BestCell<T> affine_checkpoint_pass<T>(                                        \
+        AlignmentKind, const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T,   \
+        T, T, T, AffineCheckpoints<T> &);                                                         \
+    EXTERN template CigarResult affine_checkpointed_cigar<T>(                                     \
+        AlignmentKind, const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T,   \
+        T, T, T);
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_CHECKPOINTED_CIGAR, extern)
 
 } // namespace tarnwick

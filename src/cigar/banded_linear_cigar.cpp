@@ -257,10 +257,6 @@ std::string nw_banded_linear_operations(const BandedLinearEngines &engines,
     return operations;
 }
 
-#define TARNWICK_INSTANTIATE
-TARNWICK_BANDED_LINEAR(TARNWICK_INSTANTIATE, std::int8_t)
-TARNWICK_BANDED_LINEAR(TARNWICK_INSTANTIATE, std::int16_t)
-TARNWICK_BANDED_LINEAR(TARNWICK_INSTANTIATE, std::int32_t)
-TARNWICK_BANDED_LINEAR(TARNWICK_INSTANTIATE, std::int64_t)
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_BANDED_LINEAR, )
 
 } // namespace tarnwick

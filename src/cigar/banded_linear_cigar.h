@@ -8,6 +8,7 @@
 #include <string>
 
 #include "cigar/banded_linear_engines.h"
+#include "frame/cell_width.h"
 
 namespace tarnwick {
 
@@ -33,11 +34,6 @@ std::string nw_banded_linear_operations(const BandedLinearEngines &engines,
     EXTERN template std::string nw_banded_linear_operations<C>(                                  \
         const BandedLinearEngines &, const std::uint8_t *, std::size_t, const std::uint8_t *,     \
         std::size_t, C, C, C);
-#define TARNWICK_EXTERN extern
-TARNWICK_BANDED_LINEAR(TARNWICK_EXTERN, std::int8_t)
-TARNWICK_BANDED_LINEAR(TARNWICK_EXTERN, std::int16_t)
-TARNWICK_BANDED_LINEAR(TARNWICK_EXTERN, std::int32_t)
-TARNWICK_BANDED_LINEAR(TARNWICK_EXTERN, std::int64_t)
-#undef TARNWICK_EXTERN
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_BANDED_LINEAR, extern)
 
 } // namespace tarnwick

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "cigar/banded_linear_engines.h"
+#include "frame/cell_width.h"
 #include "profile/aligned_vector.h"
 #include "profile/lane_ops.h"
 
@@ -101,19 +102,8 @@ void banded_linear_fill(const BandedLinearTask &task, T *row, const std::uint64_
     }
 }
 
-// Calls fill.template operator()<T>() with the lane type of `width`; false for any other.
-template <class F> bool with_task_lanes(unsigned width, F &&fill) {
-    switch (width) {
-    case 8: fill.template operator()<std::int8_t>(); return true;
-    case 16: fill.template operator()<std::int16_t>(); return true;
-    case 32: fill.template operator()<std::int32_t>(); return true;
-    case 64: fill.template operator()<std::int64_t>(); return true;
-    default: return false;
-    }
-}
-
 template <class Ops> bool banded_linear_last_row(const BandedLinearTask &task, void *row) {
-    return with_task_lanes(task.width, [&]<class T>() {
+    return try_with_cell_type(task.width, [&]<class T>() {
         banded_linear_fill<Ops, T, false>(task, static_cast<T *>(row), nullptr, nullptr);
     });
 }
@@ -121,7 +111,7 @@ template <class Ops> bool banded_linear_last_row(const BandedLinearTask &task, v
 template <class Ops>
 bool banded_linear_directions(const BandedLinearTask &task, const std::uint64_t *offsets,
                               std::uint8_t *codes) {
-    return with_task_lanes(task.width, [&]<class T>() {
+    return try_with_cell_type(task.width, [&]<class T>() {
         banded_linear_fill<Ops, T, true>(task, nullptr, offsets, codes);
     });
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/cell_width.h"
 #include "frame/channel_codes.h"
 
 namespace tarnwick {
@@ -131,11 +132,6 @@ std::string nw_linear_space_cigar(const FarrarPair &pair, std::int64_t match,
     EXTERN template std::string global_linear_block_ops<C>(ChannelView, ChannelView, C, C, C);    \
     EXTERN template LinearSplit<C> linear_space_split<C>(ChannelView, ChannelView, ChannelView, C, \
                                                          C, C);
-#define TARNWICK_EXTERN extern
-TARNWICK_LINEAR_SPACE(TARNWICK_EXTERN, std::int8_t)
-TARNWICK_LINEAR_SPACE(TARNWICK_EXTERN, std::int16_t)
-TARNWICK_LINEAR_SPACE(TARNWICK_EXTERN, std::int32_t)
-TARNWICK_LINEAR_SPACE(TARNWICK_EXTERN, std::int64_t)
-#undef TARNWICK_EXTERN
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_LINEAR_SPACE, extern)
 
 } // namespace tarnwick

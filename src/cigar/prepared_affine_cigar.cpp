@@ -5,24 +5,20 @@
 
 namespace tarnwick::profile_traceback {
 
-namespace {
-
-std::optional<std::int64_t> known_for(const PreparedAffineCigar &prepared, AlignmentKind kind) {
-    return prepared.kind == kind ? prepared.score : std::nullopt;
+std::string affine_cigar_prepared(AlignmentKind kind, const PreparedAffineCigar &prepared) {
+    const std::optional<std::int64_t> known =
+        prepared.kind == kind ? prepared.score : std::nullopt;
+    return affine_cigar(kind, prepared.pair, prepared.match, prepared.mismatch,
+                        prepared.gap_open, prepared.gap_extend, known)
+        .cigar;
 }
 
-} // namespace
-
 std::string sw_affine_cigar_prepared(const PreparedAffineCigar &prepared) {
-    return sw_affine_cigar(prepared.pair, prepared.match, prepared.mismatch, prepared.gap_open,
-                           prepared.gap_extend, known_for(prepared, AlignmentKind::Local))
-        .cigar;
+    return affine_cigar_prepared(AlignmentKind::Local, prepared);
 }
 
 std::string nw_affine_cigar_prepared(const PreparedAffineCigar &prepared) {
-    return nw_affine_cigar(prepared.pair, prepared.match, prepared.mismatch, prepared.gap_open,
-                           prepared.gap_extend, known_for(prepared, AlignmentKind::Global))
-        .cigar;
+    return affine_cigar_prepared(AlignmentKind::Global, prepared);
 }
 
 } // namespace tarnwick::profile_traceback

@@ -6,10 +6,11 @@
 #include <string>
 
 #include "frame/channel_codes.h"
+#include "traceback/alignment_kind.h"
 
 namespace tarnwick::profile_traceback {
 
-enum class AlignmentKind : std::uint8_t { Local, Global };
+using tarnwick::AlignmentKind;
 
 // Copies duplicate both channel vectors, moves take them over and leave the source's empty;
 // nothing else is owned. The stored score is the optimum of the kind it was prepared for.
@@ -23,9 +24,10 @@ struct PreparedAffineCigar {
     AlignmentKind kind = AlignmentKind::Local;
 };
 
-// The local or global affine CIGAR of the stored pair. The stored score is the engine's
+// The affine CIGAR of the given kind for the stored pair. The stored score is the engine's
 // known score only when the object was prepared for the same kind; otherwise the engine
 // computes its own.
+std::string affine_cigar_prepared(AlignmentKind kind, const PreparedAffineCigar &prepared);
 std::string sw_affine_cigar_prepared(const PreparedAffineCigar &prepared);
 std::string nw_affine_cigar_prepared(const PreparedAffineCigar &prepared);
 

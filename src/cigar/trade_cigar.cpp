@@ -97,10 +97,6 @@ std::optional<std::string> sw_trade_cigar(const FarrarPair &pair, std::int64_t m
     });
 }
 
-#define TARNWICK_INSTANTIATE
-TARNWICK_TRADE_CIGAR(TARNWICK_INSTANTIATE, std::int8_t)
-TARNWICK_TRADE_CIGAR(TARNWICK_INSTANTIATE, std::int16_t)
-TARNWICK_TRADE_CIGAR(TARNWICK_INSTANTIATE, std::int32_t)
-TARNWICK_TRADE_CIGAR(TARNWICK_INSTANTIATE, std::int64_t)
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_TRADE_CIGAR, )
 
 } // namespace tarnwick

@@ -9,9 +9,10 @@
 #include <optional>
 #include <string>
 
-#include "cigar/best_cell.h"
 #include "cigar/linear_space_cigar.h"
+#include "frame/cell_width.h"
 #include "frame/channel_codes.h"
+#include "traceback/best_cell.h"
 
 namespace tarnwick {
 
@@ -52,11 +53,6 @@ std::optional<std::string> sw_trade_cigar(const FarrarPair &pair, std::int64_t m
     EXTERN template LocalStart sw_linear_find_start<C>(ChannelView, ChannelView, C, C, C, C);    \
     EXTERN template std::optional<std::string> sw_trade_cigar<C>(                                 \
         const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, C, C, C);
-#define TARNWICK_EXTERN extern
-TARNWICK_TRADE_CIGAR(TARNWICK_EXTERN, std::int8_t)
-TARNWICK_TRADE_CIGAR(TARNWICK_EXTERN, std::int16_t)
-TARNWICK_TRADE_CIGAR(TARNWICK_EXTERN, std::int32_t)
-TARNWICK_TRADE_CIGAR(TARNWICK_EXTERN, std::int64_t)
-#undef TARNWICK_EXTERN
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_TRADE_CIGAR, extern)
 
 } // namespace tarnwick

@@ -1,12 +1,10 @@
-// The scores of one alignment call as its entry resolved them, the kind of alignment, and the
-// one classification of the gap values that every route is chosen from.
+// The scores of one alignment call as its entry resolved them, and the one classification of
+// the gap values that every route is chosen from.
 #pragma once
 
 #include <cstdint>
 
 namespace tarnwick {
-
-enum class AlignmentKind : std::uint8_t { Local, Global };
 
 // Equal gap values are linear gaps; a positive value changes the engines that may run.
 enum class GapModel : std::uint8_t { Linear, LinearPositive, Affine, AffinePositive };

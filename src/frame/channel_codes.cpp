@@ -39,4 +39,15 @@ std::vector<std::uint8_t> build_symbol_map(const std::vector<std::vector<std::ui
     return symbols;
 }
 
+FarrarPair query_slice(const FarrarPair &pair, std::size_t start, std::size_t end) {
+    FarrarPair part;
+    part.width = pair.width;
+    part.symbol_count = pair.symbol_count;
+    part.score_bound = pair.score_bound;
+    part.query_channels.assign(pair.query_channels.begin() + start,
+                               pair.query_channels.begin() + end);
+    part.target_channels = pair.target_channels;
+    return part;
+}
+
 } // namespace tarnwick

@@ -28,6 +28,10 @@ struct FarrarBatch {
     std::vector<std::vector<std::uint8_t>> target_channels;
 };
 
+// Query positions [start, end) of `pair` against its whole target, as a pair of its own. The
+// copies are made here, in baseline code, so that no vector file instantiates them.
+FarrarPair query_slice(const FarrarPair &pair, std::size_t start, std::size_t end);
+
 // Every entry of `rows` (256 of them) becomes 0xFFFF, then each code met for the first time
 // gets the number of codes listed so far; returns the listed codes.
 std::vector<std::uint8_t> build_symbol_map(const std::uint8_t *codes, std::size_t count,

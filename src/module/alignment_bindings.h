@@ -3,7 +3,8 @@
 
 #include <nanobind/nanobind.h>
 
-#include "frame/alignment_scores.h"
+#include "traceback/alignment_kind.h"
+
 
 namespace tarnwick {
 

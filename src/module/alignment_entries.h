@@ -11,7 +11,7 @@
 #include "cigar/prepared_affine_cigar.h"
 #include "frame/alignment_path.h"
 #include "frame/alignment_result.h"
-#include "frame/alignment_scores.h"
+#include "traceback/alignment_kind.h"
 
 namespace tarnwick {
 

@@ -72,7 +72,7 @@ AlignmentPath traced_path(TraceEngine engine, AlignmentKind kind, const FarrarPa
     case TraceEngine::MaskedLinear:
         return path_of_cigar(masked_cigar(pair, s, masked_error));
     case TraceEngine::MatrixLinear:
-        return local(kind) ? sw_linear_traceback_path(pair, s.match, s.mismatch, s.gap_open)
+        return local(kind) ? linear_traceback_path(kind, pair, s.match, s.mismatch, s.gap_open)
                            : global_linear_path(pair, s);
     case TraceEngine::StripedAffine: {
         const TracebackEngines &engines = *active_backend().traceback;
@@ -84,10 +84,7 @@ AlignmentPath traced_path(TraceEngine engine, AlignmentKind kind, const FarrarPa
         return path;
     }
     case TraceEngine::MatrixAffine:
-        return local(kind) ? sw_affine_path_full(pair, s.match, s.mismatch, s.gap_open,
-                                                 s.gap_extend)
-                           : nw_affine_path_full(pair, s.match, s.mismatch, s.gap_open,
-                                                 s.gap_extend);
+        return affine_path_full(kind, pair, s.match, s.mismatch, s.gap_open, s.gap_extend);
     case TraceEngine::LinearCigar:
     case TraceEngine::ScoredAffine:
         break;
@@ -107,8 +104,7 @@ CigarResult affine_cigar_result(AlignmentKind kind, nb::handle query, nb::handle
         score = route_score(affine_score_route(kind, s), held_query.get(), held_target.get(), s);
     const FarrarPair pair = farrar_preprocess_pair(held_query.get(), held_target.get(), s);
     CigarResult result =
-        local(kind) ? sw_affine_cigar(pair, s.match, s.mismatch, s.gap_open, s.gap_extend, score)
-                    : nw_affine_cigar(pair, s.match, s.mismatch, s.gap_open, s.gap_extend, score);
+        affine_cigar(kind, pair, s.match, s.mismatch, s.gap_open, s.gap_extend, score);
     if (score)
         result.score = *score;
     return result;
@@ -181,10 +177,7 @@ std::string route_cigar(AlignmentKind kind, nb::handle query, nb::handle target,
 std::string route_checkpointed_cigar(AlignmentKind kind, nb::handle query, nb::handle target,
                                      const AlignmentScores &s) {
     const FarrarPair pair = farrar_preprocess_pair(query, target, s);
-    if (local(kind))
-        return sw_affine_checkpointed_cigar(pair, s.match, s.mismatch, s.gap_open, s.gap_extend)
-            .cigar;
-    return nw_affine_checkpointed_cigar(pair, s.match, s.mismatch, s.gap_open, s.gap_extend)
+    return affine_checkpointed_cigar(kind, pair, s.match, s.mismatch, s.gap_open, s.gap_extend)
         .cigar;
 }
 

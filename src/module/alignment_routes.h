@@ -13,6 +13,7 @@
 #include "frame/alignment_path.h"
 #include "frame/alignment_result.h"
 #include "frame/alignment_scores.h"
+#include "traceback/alignment_kind.h"
 
 namespace tarnwick {
 

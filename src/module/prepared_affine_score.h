@@ -5,9 +5,9 @@
 
 #include <nanobind/nanobind.h>
 
-#include "frame/alignment_scores.h"
 #include "frame/numpy_result.h"
 #include "profile/opaque_state.h"
+#include "traceback/alignment_kind.h"
 
 namespace tarnwick {
 

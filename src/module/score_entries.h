@@ -10,8 +10,8 @@
 
 #include <nanobind/nanobind.h>
 
-#include "frame/alignment_scores.h"
 #include "frame/numpy_result.h"
+#include "traceback/alignment_kind.h"
 
 namespace tarnwick {
 

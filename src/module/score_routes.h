@@ -11,6 +11,7 @@
 
 #include "frame/alignment_scores.h"
 #include "profile/prepared_linear.h"
+#include "traceback/alignment_kind.h"
 
 namespace tarnwick {
 

@@ -480,14 +480,10 @@ std::int64_t sw_affine_blocked_score(const FarrarPair &pair, std::int64_t match,
         return 0;
     AlignedVector<T> h(n, 0), f(n, 0);
     QueryBlockEdge<T> edge{h.data(), f.data(), false, 0};
-    FarrarPair part;
-    part.width = pair.width;
-    part.target_channels = pair.target_channels;
     std::int64_t score = 0;
     for (std::size_t start = 0; start < m && score != saturated_score; start += block) {
         const std::size_t end = std::min(m, start + block);
-        part.query_channels.assign(pair.query_channels.begin() + start,
-                                   pair.query_channels.begin() + end);
+        const FarrarPair part = query_slice(pair, start, end);
         edge.last = end == m;
         StripedAffineState<U> s =
             build_affine_state<U>(part, match, mismatch, gap_open, gap_extend);

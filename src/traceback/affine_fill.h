@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "traceback/best_cell.h"
 #include "traceback/direction.h"
 
 namespace tarnwick::affine_fill {
@@ -54,24 +55,16 @@ struct FillResult {
     bool reached = true;    // global: H(m, n) is not minus infinity
 };
 
-// The first strict maximum of a local sweep in row order: highest score, then smallest row,
-// then smallest column.
-template <class T> struct LocalBest {
-    T score = 0;
-    std::uint64_t i = 0;
-    std::uint64_t j = 0;
-};
-
-// The two rows of H and of the vertical gap V that a sweep over n target symbols keeps, every
+// The two rows of H and of the vertical gap F that a sweep over n target symbols keeps, every
 // cell minus infinity.
 template <class T> struct SweepRows {
-    std::vector<T> h_prev, h_cur, v_prev, v_cur;
+    std::vector<T> h_prev, h_cur, f_prev, f_cur;
     explicit SweepRows(std::uint64_t n)
-        : h_prev(row_cells(n), minus_infinity<T>), h_cur(h_prev), v_prev(h_prev),
-          v_cur(h_prev) {}
+        : h_prev(row_cells(n), minus_infinity<T>), h_cur(h_prev), f_prev(h_prev),
+          f_cur(h_prev) {}
     void swap() {
         h_prev.swap(h_cur);
-        v_prev.swap(v_cur);
+        f_prev.swap(f_cur);
     }
 };
 
@@ -99,7 +92,7 @@ inline void first_row(std::uint64_t last, Scores<T> s, T *h, std::uint8_t *row) 
 // Column 0 of row i: local 0, a stop byte; global the border gap from the corner, carried in
 // `border` (H(i - 1, 0) on entry, H(i, 0) on exit), opened in row 1 and extended below it.
 template <class T, bool Local>
-inline void begin_row(std::uint64_t i, Scores<T> s, T &border, T *h, T *v, std::uint8_t *row) {
+inline void begin_row(std::uint64_t i, Scores<T> s, T &border, T *h, T *f, std::uint8_t *row) {
     using namespace affine_direction;
     if constexpr (Local) {
         h[0] = 0;
@@ -111,37 +104,38 @@ inline void begin_row(std::uint64_t i, Scores<T> s, T &border, T *h, T *v, std::
         if (row)
             row[0] = i == 1 ? vertical : vertical | extends_vertical;
     }
-    v[0] = minus_infinity<T>;
+    f[0] = minus_infinity<T>;
 }
 
-// Cells lo..hi of row i from H and V of the row above and H of this row's cell lo - 1; the
-// horizontal gap enters cell lo at minus infinity. Diagonal first, then the vertical gap, the
-// horizontal gap only when strictly better; extension wins ties over opening. Local cells of
-// 0 or less stop, and `best` keeps the end cell. With `row`, each cell's direction byte.
+// Cells lo..hi of row i from H and F of the row above and H of this row's cell lo - 1; the
+// horizontal gap E enters cell lo at minus infinity. Diagonal first, then the vertical gap F,
+// the horizontal gap E only when strictly better; extension wins ties over opening. Local
+// cells of 0 or less stop, and `best` keeps the end cell. With `row`, each cell's direction
+// byte.
 template <class T, bool Local>
 inline void sweep_row(std::uint8_t code, const std::uint8_t *target, std::uint64_t i,
                       std::uint64_t lo, std::uint64_t hi, Scores<T> s, const T *h_prev,
-                      const T *v_prev, T *h_cur, T *v_cur, std::uint8_t *row,
-                      LocalBest<T> &best) {
+                      const T *f_prev, T *h_cur, T *f_cur, std::uint8_t *row,
+                      BestCell<T> &best) {
     using namespace affine_direction;
-    T w = minus_infinity<T>;
+    T e = minus_infinity<T>;
     for (std::uint64_t j = lo; j <= hi; ++j) {
-        const T v_open = add(h_prev[j], s.gap_open);
-        const T v_ext = add(v_prev[j], s.gap_extend);
-        const bool v_extends = v_ext >= v_open;
-        const T v = v_extends ? v_ext : v_open;
-        const T w_open = add(h_cur[j - 1], s.gap_open);
-        const T w_ext = add(w, s.gap_extend);
-        const bool w_extends = w_ext >= w_open;
-        w = w_extends ? w_ext : w_open;
+        const T f_open = add(h_prev[j], s.gap_open);
+        const T f_ext = add(f_prev[j], s.gap_extend);
+        const bool f_extends = f_ext >= f_open;
+        const T f = f_extends ? f_ext : f_open;
+        const T e_open = add(h_cur[j - 1], s.gap_open);
+        const T e_ext = add(e, s.gap_extend);
+        const bool e_extends = e_ext >= e_open;
+        e = e_extends ? e_ext : e_open;
         T value = add(h_prev[j - 1], code == target[j - 1] ? s.match : s.mismatch);
         std::uint8_t source = diagonal;
-        if (v > value) {
-            value = v;
+        if (f > value) {
+            value = f;
             source = vertical;
         }
-        if (w > value) {
-            value = w;
+        if (e > value) {
+            value = e;
             source = horizontal;
         }
         if constexpr (Local) {
@@ -153,10 +147,10 @@ inline void sweep_row(std::uint8_t code, const std::uint8_t *target, std::uint64
             }
         }
         h_cur[j] = value;
-        v_cur[j] = v;
+        f_cur[j] = f;
         if (row)
-            row[j] = static_cast<std::uint8_t>(source | (v_extends ? extends_vertical : 0) |
-                                               (w_extends ? extends_horizontal : 0));
+            row[j] = static_cast<std::uint8_t>(source | (f_extends ? extends_vertical : 0) |
+                                               (e_extends ? extends_horizontal : 0));
     }
 }
 
@@ -177,7 +171,7 @@ FillResult fill(const std::uint8_t *query, std::uint64_t m, const std::uint8_t *
         dirs = matrix->get();
     }
     first_row<T, Local>(std::min(band.radius, n), s, rows.h_prev.data(), dirs);
-    LocalBest<T> best;
+    BestCell<T> best;
     T border = 0;
     for (std::uint64_t i = 1; i <= m; ++i) {
         const bool on_border = !band.limited() || i <= band.radius;
@@ -188,17 +182,17 @@ FillResult fill(const std::uint8_t *query, std::uint64_t m, const std::uint8_t *
                 return {0, 0, 0, false};
             const std::uint64_t last = std::min(hi + 1, n);
             for (std::uint64_t j = lo - 1; j <= last; ++j)
-                rows.h_cur[j] = rows.v_cur[j] = ninf;
+                rows.h_cur[j] = rows.f_cur[j] = ninf;
         }
         std::uint8_t *row = dirs ? dirs + i * stride : nullptr;
         if (on_border)
-            begin_row<T, Local>(i, s, border, rows.h_cur.data(), rows.v_cur.data(), row);
+            begin_row<T, Local>(i, s, border, rows.h_cur.data(), rows.f_cur.data(), row);
         sweep_row<T, Local>(query[i - 1], target, i, lo, hi, s, rows.h_prev.data(),
-                            rows.v_prev.data(), rows.h_cur.data(), rows.v_cur.data(), row, best);
+                            rows.f_prev.data(), rows.h_cur.data(), rows.f_cur.data(), row, best);
         rows.swap();
     }
     if constexpr (Local)
-        return {best.score, best.i, best.j, true};
+        return {best.score, best.query_end, best.target_end, true};
     return {rows.h_prev[n], m, n, rows.h_prev[n] != ninf};
 }
 

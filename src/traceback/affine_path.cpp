@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "frame/cell_width.h"
 #include "traceback/affine_fill.h"
 #include "traceback/direction.h"
 
@@ -14,8 +13,8 @@ namespace tarnwick {
 namespace {
 
 template <class T, bool Local>
-AlignmentPath affine_path(const std::uint8_t *query, std::size_t m, const std::uint8_t *target,
-                          std::size_t n, affine_fill::Scores<T> scores) {
+AlignmentPath fill_and_walk(const std::uint8_t *query, std::size_t m, const std::uint8_t *target,
+                            std::size_t n, affine_fill::Scores<T> scores) {
     std::string operations;
     // Reserved once the walk starts, after the matrix and its rows.
     const affine_fill::Alignment found = *affine_fill::align<T, Local>(
@@ -33,43 +32,25 @@ AlignmentPath affine_path(const std::uint8_t *query, std::size_t m, const std::u
 } // namespace
 
 template <class T>
-AlignmentPath sw_affine_path_full(const std::uint8_t *query, std::size_t m,
-                                  const std::uint8_t *target, std::size_t n, T match, T mismatch,
-                                  T gap_open, T gap_extend) {
-    return affine_path<T, true>(query, m, target, n, {match, mismatch, gap_open, gap_extend});
-}
-
-template <class T>
-AlignmentPath nw_affine_path_full(const std::uint8_t *query, std::size_t m,
-                                  const std::uint8_t *target, std::size_t n, T match, T mismatch,
-                                  T gap_open, T gap_extend) {
-    return affine_path<T, false>(query, m, target, n, {match, mismatch, gap_open, gap_extend});
-}
-
-AlignmentPath sw_affine_path_full(const FarrarPair &pair, std::int64_t match,
-                                  std::int64_t mismatch, std::int64_t gap_open,
-                                  std::int64_t gap_extend) {
-    return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class T>() {
-        return sw_affine_path_full<T>(pair.query_channels.data(), pair.query_channels.size(),
-                                      pair.target_channels.data(), pair.target_channels.size(),
-                                      T(match), T(mismatch), T(gap_open), T(gap_extend));
+AlignmentPath affine_path_full(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
+                               const std::uint8_t *target, std::size_t n, T match, T mismatch,
+                               T gap_open, T gap_extend) {
+    return with_alignment_kind(kind, [&]<bool local>() {
+        return fill_and_walk<T, local>(query, m, target, n,
+                                       {match, mismatch, gap_open, gap_extend});
     });
 }
 
-AlignmentPath nw_affine_path_full(const FarrarPair &pair, std::int64_t match,
-                                  std::int64_t mismatch, std::int64_t gap_open,
-                                  std::int64_t gap_extend) {
+AlignmentPath affine_path_full(AlignmentKind kind, const FarrarPair &pair, std::int64_t match,
+                               std::int64_t mismatch, std::int64_t gap_open,
+                               std::int64_t gap_extend) {
     return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class T>() {
-        return nw_affine_path_full<T>(pair.query_channels.data(), pair.query_channels.size(),
-                                      pair.target_channels.data(), pair.target_channels.size(),
-                                      T(match), T(mismatch), T(gap_open), T(gap_extend));
+        return affine_path_full<T>(kind, pair.query_channels.data(), pair.query_channels.size(),
+                                   pair.target_channels.data(), pair.target_channels.size(),
+                                   T(match), T(mismatch), T(gap_open), T(gap_extend));
     });
 }
 
-#define TARNWICK_INSTANTIATE
-TARNWICK_AFFINE_PATH(TARNWICK_INSTANTIATE, std::int8_t)
-TARNWICK_AFFINE_PATH(TARNWICK_INSTANTIATE, std::int16_t)
-TARNWICK_AFFINE_PATH(TARNWICK_INSTANTIATE, std::int32_t)
-TARNWICK_AFFINE_PATH(TARNWICK_INSTANTIATE, std::int64_t)
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_AFFINE_PATH, )
 
 } // namespace tarnwick

@@ -9,25 +9,22 @@
 
 namespace tarnwick {
 
-// The best local score of the full recurrence (0 when a side is empty).
-template <class T>
-std::int64_t sw_affine_fill_score(const std::uint8_t *query, std::size_t m,
-                                  const std::uint8_t *target, std::size_t n, T match, T mismatch,
-                                  T gap_open, T gap_extend) {
-    return affine_fill::fill<T, true>(query, m, target, n, {match, mismatch, gap_open, gap_extend},
-                                      affine_fill::Band{})
-        .score;
+// Local: the best score of the full recurrence (0 when a side is empty). Global: H(m, n), the
+// border gaps from the corner, no clamp.
+template <class T, bool Local>
+std::int64_t affine_fill_score(const std::uint8_t *query, std::size_t m,
+                               const std::uint8_t *target, std::size_t n,
+                               affine_fill::Scores<T> scores) {
+    return affine_fill::fill<T, Local>(query, m, target, n, scores, affine_fill::Band{}).score;
 }
 
-// H(m, n) of the global recurrence: border gaps from the corner, no clamp.
+// The global one by its own name.
 template <class T>
 std::int64_t nw_affine_row_score(const std::uint8_t *query, std::size_t m,
                                  const std::uint8_t *target, std::size_t n, T match, T mismatch,
                                  T gap_open, T gap_extend) {
-    return affine_fill::fill<T, false>(query, m, target, n,
-                                       {match, mismatch, gap_open, gap_extend},
-                                       affine_fill::Band{})
-        .score;
+    return affine_fill_score<T, false>(query, m, target, n,
+                                       {match, mismatch, gap_open, gap_extend});
 }
 
 } // namespace tarnwick

@@ -18,9 +18,9 @@ enum class Direction : std::uint8_t { Stop = 0, Diagonal = 1, Up = 2, Left = 3 }
 
 } // namespace profile_traceback::detail
 
-// Affine gaps, one byte per cell: bits 0-1 the source of H (stop, diagonal, vertical gap 'D',
-// horizontal gap 'I'); bit 2 the vertical gap extends the one above; bit 3 the horizontal gap
-// extends the one to the left.
+// Affine gaps, one byte per cell: bits 0-1 the source of H (stop, diagonal, the vertical gap F
+// of 'D', the horizontal gap E of 'I'); bit 2 F extends the vertical gap above; bit 3 E
+// extends the horizontal gap to the left.
 namespace affine_direction {
 constexpr std::uint8_t stop = 0;
 constexpr std::uint8_t diagonal = 1;

@@ -131,44 +131,42 @@ AlignmentPath linear_path(const std::uint8_t *query, std::size_t m, const std::u
     return alignment_path_from_operations(end.score, i, end.i, j, end.j, std::move(operations));
 }
 
+// The fill and walk of one kind, the runs collected in traceback order (none for an empty
+// local alignment).
+template <class C, bool Local>
+OpRuns linear_runs(const std::uint8_t *query, std::size_t m, const std::uint8_t *target,
+                   std::size_t n, C match, C mismatch, C gap) {
+    std::unique_ptr<Direction[]> matrix;
+    const EndCell end = fill_linear<C, Local>(query, m, target, n, match, mismatch, gap, matrix);
+    OpRuns runs = make_op_runs();
+    std::size_t i = end.i, j = end.j;
+    walk_linear(query, target, n, matrix.get(), i, j, [&](char op) { push_op_run(runs, op); });
+    return runs;
+}
+
 } // namespace
 
 template <class C>
-AlignmentPath sw_linear_traceback_path(const std::uint8_t *query, std::size_t m,
-                                       const std::uint8_t *target, std::size_t n, C match,
-                                       C mismatch, C gap) {
-    return linear_path<C, true>(query, m, target, n, match, mismatch, gap);
+AlignmentPath linear_traceback_path(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
+                                    const std::uint8_t *target, std::size_t n, C match,
+                                    C mismatch, C gap) {
+    return with_alignment_kind(kind, [&]<bool local>() {
+        return linear_path<C, local>(query, m, target, n, match, mismatch, gap);
+    });
 }
 
 template <class C>
 std::string sw_linear_traceback_cigar(const std::uint8_t *query, std::size_t m,
                                       const std::uint8_t *target, std::size_t n, C match,
                                       C mismatch, C gap) {
-    std::unique_ptr<Direction[]> matrix;
-    const EndCell end = fill_linear<C, true>(query, m, target, n, match, mismatch, gap, matrix);
-    OpRuns runs = make_op_runs();
-    std::size_t i = end.i, j = end.j;
-    walk_linear(query, target, n, matrix.get(), i, j, [&](char op) { push_op_run(runs, op); });
-    return op_runs_to_cigar(runs);
-}
-
-template <class C>
-AlignmentPath nw_linear_traceback_path(const std::uint8_t *query, std::size_t m,
-                                       const std::uint8_t *target, std::size_t n, C match,
-                                       C mismatch, C gap) {
-    return linear_path<C, false>(query, m, target, n, match, mismatch, gap);
+    return op_runs_to_cigar(linear_runs<C, true>(query, m, target, n, match, mismatch, gap));
 }
 
 template <class C>
 OpRuns nw_linear_traceback_runs(const std::uint8_t *query, std::size_t m,
                                 const std::uint8_t *target, std::size_t n, C match, C mismatch,
                                 C gap) {
-    std::unique_ptr<Direction[]> matrix;
-    fill_linear<C, false>(query, m, target, n, match, mismatch, gap, matrix);
-    OpRuns runs = make_op_runs();
-    std::size_t i = m, j = n;
-    walk_linear(query, target, n, matrix.get(), i, j, [&](char op) { push_op_run(runs, op); });
-    return runs;
+    return linear_runs<C, false>(query, m, target, n, match, mismatch, gap);
 }
 
 template <class C>
@@ -183,13 +181,13 @@ void nw_linear_traceback_append(const std::uint8_t *query, std::size_t m,
     std::reverse(operations.begin() + static_cast<std::ptrdiff_t>(first), operations.end());
 }
 
-AlignmentPath sw_linear_traceback_path(const FarrarPair &pair, std::int64_t match,
-                                       std::int64_t mismatch, std::int64_t gap) {
+AlignmentPath linear_traceback_path(AlignmentKind kind, const FarrarPair &pair,
+                                    std::int64_t match, std::int64_t mismatch, std::int64_t gap) {
     return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class C>() {
-        return sw_linear_traceback_path<C>(pair.query_channels.data(), pair.query_channels.size(),
-                                           pair.target_channels.data(),
-                                           pair.target_channels.size(), C(match), C(mismatch),
-                                           C(gap));
+        return linear_traceback_path<C>(kind, pair.query_channels.data(),
+                                        pair.query_channels.size(), pair.target_channels.data(),
+                                        pair.target_channels.size(), C(match), C(mismatch),
+                                        C(gap));
     });
 }
 
@@ -202,34 +200,6 @@ std::string sw_linear_traceback_cigar(const FarrarPair &pair, std::int64_t match
     });
 }
 
-AlignmentPath nw_linear_traceback_path(const FarrarPair &pair, std::int64_t match,
-                                       std::int64_t mismatch, std::int64_t gap) {
-    return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class C>() {
-        return nw_linear_traceback_path<C>(pair.query_channels.data(), pair.query_channels.size(),
-                                           pair.target_channels.data(),
-                                           pair.target_channels.size(), C(match), C(mismatch),
-                                           C(gap));
-    });
-}
-
-#define TARNWICK_LINEAR_TRACEBACK(C)                                                              \
-    template AlignmentPath sw_linear_traceback_path<C>(const std::uint8_t *, std::size_t,        \
-                                                       const std::uint8_t *, std::size_t, C, C,  \
-                                                       C);                                        \
-    template std::string sw_linear_traceback_cigar<C>(const std::uint8_t *, std::size_t,         \
-                                                      const std::uint8_t *, std::size_t, C, C,   \
-                                                      C);                                         \
-    template AlignmentPath nw_linear_traceback_path<C>(const std::uint8_t *, std::size_t,        \
-                                                       const std::uint8_t *, std::size_t, C, C,  \
-                                                       C);                                        \
-    template OpRuns nw_linear_traceback_runs<C>(const std::uint8_t *, std::size_t,               \
-                                                const std::uint8_t *, std::size_t, C, C, C);      \
-    template void nw_linear_traceback_append<C>(const std::uint8_t *, std::size_t,              \
-                                                const std::uint8_t *, std::size_t, C, C, C,       \
-                                                std::string &);
-TARNWICK_LINEAR_TRACEBACK(std::int8_t)
-TARNWICK_LINEAR_TRACEBACK(std::int16_t)
-TARNWICK_LINEAR_TRACEBACK(std::int32_t)
-TARNWICK_LINEAR_TRACEBACK(std::int64_t)
+TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_LINEAR_TRACEBACK, )
 
 } // namespace tarnwick

@@ -12,6 +12,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "frame/cell_width.h"
 #include "profile/aligned_vector.h"
 #include "profile/lane_ops.h"
 #include "profile/striped_linear_state.h"
@@ -169,21 +170,9 @@ template <class Ops>
 bool sw_score_first_masked_cigar_by_width(const FarrarPair &pair, std::int64_t match,
                                           std::int64_t mismatch, std::int64_t gap,
                                           ScoredCigar &out) {
-    switch (pair.width) {
-    case 8:
-        sw_score_first_masked_cigar<Ops, std::int8_t>(pair, match, mismatch, gap, out);
-        return true;
-    case 16:
-        sw_score_first_masked_cigar<Ops, std::int16_t>(pair, match, mismatch, gap, out);
-        return true;
-    case 32:
-        sw_score_first_masked_cigar<Ops, std::int32_t>(pair, match, mismatch, gap, out);
-        return true;
-    case 64:
-        sw_score_first_masked_cigar<Ops, std::int64_t>(pair, match, mismatch, gap, out);
-        return true;
-    }
-    return false;
+    return try_with_cell_type(pair.width, [&]<class T>() {
+        sw_score_first_masked_cigar<Ops, T>(pair, match, mismatch, gap, out);
+    });
 }
 
 } // namespace tarnwick::TARNWICK_ISA

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "frame/edit_ops.h"
+#include "traceback/affine_fill.h"
 #include "traceback/direction.h"
 #include "traceback/traceback_engines.h"
 
@@ -77,7 +78,6 @@ void walk_striped_directions(const std::uint8_t *query, std::uint64_t m,
                              const std::uint8_t *directions, std::int64_t score,
                              std::uint64_t query_end, std::uint64_t target_end, bool local,
                              std::uint64_t segments, unsigned lanes, AlignmentPath &out) {
-    namespace dir = affine_direction;
     if (query_end == 0 && target_end == 0) {
         out = alignment_path_from_operations(score, 0, 0, 0, 0, {});
         return;
@@ -89,30 +89,13 @@ void walk_striped_directions(const std::uint8_t *query, std::uint64_t m,
     };
     std::string operations;
     operations.reserve(m + n);
+    auto emit = [&](char op) { operations.push_back(op); };
+    // The walk of the full matrix on the striped bytes, up to a stop byte or the border.
     std::uint64_t i = query_end, j = target_end;
-    enum { in_h, in_vertical, in_horizontal } state = in_h;
-    while (i > 0 && j > 0) {
-        const std::uint8_t code = cell(i, j);
-        if (state == in_h) {
-            const std::uint8_t source = code & dir::source_mask;
-            if (source == dir::stop)
-                break;
-            if (source == dir::diagonal) {
-                operations.push_back(query[i - 1] == target[j - 1] ? '=' : 'X');
-                --i, --j;
-            } else {
-                state = source == dir::vertical ? in_vertical : in_horizontal;
-            }
-        } else if (state == in_vertical) {
-            operations.push_back('D');
-            --i;
-            state = code & dir::extends_vertical ? in_vertical : in_h;
-        } else {
-            operations.push_back('I');
-            --j;
-            state = code & dir::extends_horizontal ? in_horizontal : in_h;
-        }
-    }
+    affine_fill::WalkState state = affine_fill::WalkState::match;
+    while (i > 0 && j > 0)
+        if (!affine_fill::walk_step(query, target, cell(i, j), i, j, state, emit))
+            break;
     std::uint64_t query_start = i, target_start = j;
     if (!local) {
         operations.append(j, 'I');
