@@ -41,36 +41,44 @@ std::int64_t swar_sw_linear_farrar_score(const FarrarPair &pair, std::int64_t ma
     return by_pair_width(pair, "unsupported Farrar score width", lanes, scalar);
 }
 
-std::int64_t swar_sw_affine_farrar_score(const FarrarPair &pair, std::int64_t match,
-                                         std::int64_t mismatch, std::int64_t gap_open,
-                                         std::int64_t gap_extend) {
+namespace {
+
+// The local or the global affine score of a channel pair at its width.
+template <bool Global>
+std::int64_t affine_farrar_score(const FarrarPair &pair, std::int64_t match,
+                                 std::int64_t mismatch, std::int64_t gap_open,
+                                 std::int64_t gap_extend, const char *error) {
     const auto lanes = [&](auto lane) {
         auto state =
             swar_build_affine_state<decltype(lane)>(pair, match, mismatch, gap_open, gap_extend);
-        return swar_sw_affine_striped_kernel(state, state.target_row_offsets.data(),
-                                             state.target_row_offsets.size());
+        if constexpr (Global)
+            return swar_nw_affine_state_score(state);
+        else
+            return swar_sw_affine_striped_kernel(state, state.target_row_offsets.data(),
+                                                 state.target_row_offsets.size());
     };
     const auto scalar = [&](const std::uint8_t *q, std::size_t n, const std::uint8_t *t,
                             std::size_t m) {
-        return swar_sw_affine_score64(q, n, t, m, match, mismatch, gap_open, gap_extend);
+        const auto kernel = Global ? swar_nw_affine_score64 : swar_sw_affine_score64;
+        return kernel(q, n, t, m, match, mismatch, gap_open, gap_extend);
     };
-    return by_pair_width(pair, "unsupported SWAR affine Farrar score width", lanes, scalar);
+    return by_pair_width(pair, error, lanes, scalar);
+}
+
+} // namespace
+
+std::int64_t swar_sw_affine_farrar_score(const FarrarPair &pair, std::int64_t match,
+                                         std::int64_t mismatch, std::int64_t gap_open,
+                                         std::int64_t gap_extend) {
+    return affine_farrar_score<false>(pair, match, mismatch, gap_open, gap_extend,
+                                      "unsupported SWAR affine Farrar score width");
 }
 
 std::int64_t swar_nw_affine_farrar_score(const FarrarPair &pair, std::int64_t match,
                                          std::int64_t mismatch, std::int64_t gap_open,
                                          std::int64_t gap_extend) {
-    const auto lanes = [&](auto lane) {
-        auto state =
-            swar_build_affine_state<decltype(lane)>(pair, match, mismatch, gap_open, gap_extend);
-        return swar_nw_affine_state_score(state);
-    };
-    const auto scalar = [&](const std::uint8_t *q, std::size_t n, const std::uint8_t *t,
-                            std::size_t m) {
-        return swar_nw_affine_score64(q, n, t, m, match, mismatch, gap_open, gap_extend);
-    };
-    return by_pair_width(pair, "unsupported SWAR global affine Farrar score width", lanes,
-                         scalar);
+    return affine_farrar_score<true>(pair, match, mismatch, gap_open, gap_extend,
+                                     "unsupported SWAR global affine Farrar score width");
 }
 
 namespace {

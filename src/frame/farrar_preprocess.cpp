@@ -172,18 +172,14 @@ FarrarPair farrar_preprocess_pair(nb::handle query, nb::handle target, std::int6
                                   std::int64_t gap_extend, std::uint32_t width) {
     PyObject *q = query.ptr();
     PyObject *t = target.ptr();
-    const bool q_bytes = PyBytes_Check(q), t_bytes = PyBytes_Check(t);
-    const bool q_str = PyUnicode_Check(q), t_str = PyUnicode_Check(t);
-    if ((q_bytes && t_str) || (q_str && t_bytes))
-        raise_type_error("bytes and str inputs cannot be aligned directly against each other");
-
+    const InputKind kind = pair_input_kind(query, target);
     FarrarPair pair;
-    if (q_bytes && t_bytes) {
+    if (kind == InputKind::Bytes) {
         pair.query_channels = copy_bytes_channels(q);
         pair.target_channels = copy_bytes_channels(t);
         const std::vector<std::uint8_t> *sides[] = {&pair.query_channels, &pair.target_channels};
         pair.symbol_count = distinct_bytes(sides, 2);
-    } else if (q_str && t_str) {
+    } else if (kind == InputKind::Str) {
         PyObject *texts[] = {q, t};
         pair.symbol_count = encode_texts(texts, 2, [&](std::size_t i, std::vector<std::uint8_t> &&v) {
             (i == 0 ? pair.query_channels : pair.target_channels) = std::move(v);

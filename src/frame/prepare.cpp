@@ -193,19 +193,26 @@ TokenVector at_width(TokenVector &&tokens, unsigned width) {
 
 } // namespace
 
-PreparedPair prepare_pair(nb::handle query, nb::handle target, std::int64_t match,
-                          std::int64_t mismatch, std::int64_t gap_open, std::int64_t gap_extend,
-                          std::uint32_t width) {
+InputKind pair_input_kind(nb::handle query, nb::handle target) {
     PyObject *q = query.ptr();
     PyObject *t = target.ptr();
     const bool q_bytes = PyBytes_Check(q), t_bytes = PyBytes_Check(t);
     const bool q_str = PyUnicode_Check(q), t_str = PyUnicode_Check(t);
     if ((q_bytes && t_str) || (q_str && t_bytes))
         raise_type_error("bytes and str inputs cannot be aligned directly against each other");
+    if (q_bytes && t_bytes)
+        return InputKind::Bytes;
+    return q_str && t_str ? InputKind::Str : InputKind::Items;
+}
 
+PreparedPair prepare_pair(nb::handle query, nb::handle target, std::int64_t match,
+                          std::int64_t mismatch, std::int64_t gap_open, std::int64_t gap_extend,
+                          std::uint32_t width) {
+    PyObject *q = query.ptr();
+    PyObject *t = target.ptr();
     PreparedPair pair;
-    if (q_bytes && t_bytes) {
-        pair.kind = InputKind::Bytes;
+    pair.kind = pair_input_kind(query, target);
+    if (pair.kind == InputKind::Bytes) {
         const auto *qp = reinterpret_cast<const std::uint8_t *>(PyBytes_AS_STRING(q));
         const auto *tp = reinterpret_cast<const std::uint8_t *>(PyBytes_AS_STRING(t));
         std::vector<std::uint8_t> qv(qp, qp + PyBytes_GET_SIZE(q));
@@ -213,15 +220,13 @@ PreparedPair prepare_pair(nb::handle query, nb::handle target, std::int64_t matc
         pair.max_token = std::max(largest(qv), largest(tv));
         pair.query_tokens = std::move(qv);
         pair.target_tokens = std::move(tv);
-    } else if (q_str && t_str) {
-        pair.kind = InputKind::Str;
+    } else if (pair.kind == InputKind::Str) {
         CodeUnits qu = unicode_code_units(q);
         CodeUnits tu = unicode_code_units(t);
         pair.max_token = std::max(qu.max_token, tu.max_token);
         pair.query_tokens = std::move(qu.tokens);
         pair.target_tokens = std::move(tu.tokens);
     } else {
-        pair.kind = InputKind::Items;
         pair.query_objects = sequence_items(query, "query");
         pair.target_objects = sequence_items(target, "target");
         PyObject *dictionary = PyDict_New();

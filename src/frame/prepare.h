@@ -23,6 +23,10 @@ using TokenVector = std::variant<std::vector<std::uint8_t>, std::vector<std::uin
 
 std::size_t token_count(const TokenVector &tokens);
 
+// The kind of a pair's inputs: bytes when both are bytes, str when both are str, items
+// otherwise; bytes against str raises TypeError. Both encoders ask it first.
+InputKind pair_input_kind(nanobind::handle query, nanobind::handle target);
+
 struct PreparedPair {
     InputKind kind = InputKind::Bytes;
     std::uint8_t width = 8;

@@ -135,21 +135,15 @@ std::int64_t nw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>
                                             s.target_row_offsets.size());
 }
 
-// One global score per target, in target order, into out[0 .. targets), each target's
-// length and global shortcut loaded into the embedded state first.
+// One global score per target, in target order, into out[0 .. targets), from the global
+// shortcuts.
 template <class Ops, class T>
 void nw_linear_striped_batch(StripedLinearBatchState<std::make_unsigned_t<T>> &b,
                              std::int64_t *out) {
-    auto &s = b.state;
-    for (std::size_t i = 0; i < b.target_lengths.size(); ++i) {
-        s.target_length = b.target_lengths[i];
-        s.cached_score = b.global_shortcuts[i].score;
-        s.cached = b.global_shortcuts[i].known;
-        const bool has_offsets = i < b.per_target_offsets.size();
-        const RowOffsets *offsets = has_offsets ? &b.per_target_offsets[i] : nullptr;
-        out[i] = nw_linear_striped_kernel<Ops, T>(s, offsets ? offsets->data() : nullptr,
-                                                  offsets ? offsets->size() : 0);
-    }
+    striped_batch_scores(b, b.global_shortcuts, out,
+                         [](auto &s, const std::uint64_t *offsets, std::size_t count) {
+                             return nw_linear_striped_kernel<Ops, T>(s, offsets, count);
+                         });
 }
 
 // Global score of one pair: its alphabet state (no horizontal-gap row) with the global

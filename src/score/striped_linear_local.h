@@ -319,21 +319,33 @@ std::int64_t sw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>
                                                            s.target_row_offsets.size());
 }
 
-// One local score per target, in target order, into out[0 .. targets). Each target's length
-// and local shortcut are loaded into the embedded state; its row offsets are read in place.
-template <class Ops, class T, bool unrolled_1024>
-void sw_linear_striped_batch(StripedLinearBatchState<std::make_unsigned_t<T>> &b,
-                             std::int64_t *out) {
+// kernel(state, offsets, count) once per target of a batch, in target order, into
+// out[0 .. targets). Each target's length and shortcut (of the kernel's kind) are loaded into
+// the embedded state; its row offsets are read in place.
+template <class U, class Kernel>
+void striped_batch_scores(StripedLinearBatchState<U> &b,
+                          const AlignedVector<ScoreShortcut> &shortcuts, std::int64_t *out,
+                          Kernel kernel) {
     auto &s = b.state;
     for (std::size_t i = 0; i < b.target_lengths.size(); ++i) {
         s.target_length = b.target_lengths[i];
-        s.cached_score = b.shortcuts[i].score;
-        s.cached = b.shortcuts[i].known;
+        s.cached_score = shortcuts[i].score;
+        s.cached = shortcuts[i].known;
         const bool has_offsets = i < b.per_target_offsets.size();
         const RowOffsets *offsets = has_offsets ? &b.per_target_offsets[i] : nullptr;
-        out[i] = sw_linear_striped_kernel<Ops, T, unrolled_1024>(
-            s, offsets ? offsets->data() : nullptr, offsets ? offsets->size() : 0);
+        out[i] = kernel(s, offsets ? offsets->data() : nullptr, offsets ? offsets->size() : 0);
     }
+}
+
+// One local score per target, in target order, into out[0 .. targets).
+template <class Ops, class T, bool unrolled_1024>
+void sw_linear_striped_batch(StripedLinearBatchState<std::make_unsigned_t<T>> &b,
+                             std::int64_t *out) {
+    striped_batch_scores(b, b.shortcuts, out,
+                         [](auto &s, const std::uint64_t *offsets, std::size_t count) {
+                             return sw_linear_striped_kernel<Ops, T, unrolled_1024>(s, offsets,
+                                                                                     count);
+                         });
 }
 
 // Local score of one pair: the state of the pair's width (automatic layout, window 64,
