@@ -72,7 +72,7 @@ AlignmentPath traced_path(TraceEngine engine, AlignmentKind kind, const FarrarPa
     case TraceEngine::MaskedLinear:
         return path_of_cigar(masked_cigar(pair, s, masked_error));
     case TraceEngine::MatrixLinear:
-        return local(kind) ? linear_traceback_path(kind, pair, s.match, s.mismatch, s.gap_open)
+        return local(kind) ? smith_waterman_linear_profile_path(pair, s)
                            : global_linear_path(pair, s);
     case TraceEngine::StripedAffine: {
         const TracebackEngines &engines = *active_backend().traceback;
@@ -112,6 +112,11 @@ CigarResult affine_cigar_result(AlignmentKind kind, nb::handle query, nb::handle
 
 } // namespace
 
+AlignmentPath smith_waterman_linear_profile_path(const FarrarPair &pair,
+                                                 const AlignmentScores &s) {
+    return linear_traceback_path(AlignmentKind::Local, pair, s.match, s.mismatch, s.gap_open);
+}
+
 TraceEngine trace_engine(TraceOutput output, AlignmentKind kind, const AlignmentScores &scores) {
     const bool vector = active_backend().traceback != nullptr;
     switch (scores.gap_model()) {
@@ -133,8 +138,8 @@ TraceEngine trace_engine(TraceOutput output, AlignmentKind kind, const Alignment
 
 // Both encodings read the same held inputs, so a one-shot iterable serves the two of them;
 // the generic one comes first, so its errors win.
-AlignmentResult route_path(AlignmentKind kind, nb::handle query, nb::handle target,
-                           const AlignmentScores &s) {
+template <AlignmentKind kind>
+AlignmentResult route_path(nb::handle query, nb::handle target, const AlignmentScores &s) {
     const TraceEngine engine = trace_engine(TraceOutput::Path, kind, s);
     const InputHold held_query(query, "query"), held_target(target, "target");
     const PreparedPair prepared = prepare_pair(held_query.get(), held_target.get(), s);
@@ -144,8 +149,8 @@ AlignmentResult route_path(AlignmentKind kind, nb::handle query, nb::handle targ
                               "unsupported score-first masked linear SW CIGAR width"));
 }
 
-AlignmentPath route_path_info(AlignmentKind kind, nb::handle query, nb::handle target,
-                              const AlignmentScores &s) {
+template <AlignmentKind kind>
+AlignmentPath route_path_info(nb::handle query, nb::handle target, const AlignmentScores &s) {
     const TraceEngine engine = trace_engine(TraceOutput::PathInfo, kind, s);
     if (engine == TraceEngine::ScoredAffine)
         return path_of_cigar(affine_cigar_result(kind, query, target, s));
@@ -154,48 +159,48 @@ AlignmentPath route_path_info(AlignmentKind kind, nb::handle query, nb::handle t
                        "unsupported score-first masked linear SW path-info width");
 }
 
-std::string route_cigar(AlignmentKind kind, nb::handle query, nb::handle target,
-                        const AlignmentScores &s) {
-    const TraceEngine engine = trace_engine(TraceOutput::Cigar, kind, s);
-    if (engine == TraceEngine::ScoredAffine)
-        return std::move(affine_cigar_result(kind, query, target, s).cigar);
-    const FarrarPair pair = farrar_preprocess_pair(query, target, s);
-    switch (engine) {
+template <AlignmentKind kind>
+std::string route_cigar(nb::handle query, nb::handle target, const AlignmentScores &s) {
+    switch (trace_engine(TraceOutput::Cigar, kind, s)) {
+    case TraceEngine::ScoredAffine:
+        return affine_cigar_by_width<kind>(query, target, s);
     case TraceEngine::MaskedLinear:
-        return std::move(
-            masked_cigar(pair, s, "unsupported score-first masked linear SW CIGAR width").cigar);
     case TraceEngine::LinearCigar:
-        if (local(kind))
-            return sw_linear_traceback_cigar(pair, s.match, s.mismatch, s.gap_open);
-        return nw_linear_space_cigar(pair, s.match, s.mismatch, s.gap_open,
-                                     active_backend().banded_linear);
+        return linear_cigar<kind>(query, target, s);
     default:
-        return std::move(traced_path(engine, kind, pair, s, nullptr).cigar);
+        return std::move(route_path_info<kind>(query, target, s).cigar);
     }
 }
 
-std::string route_checkpointed_cigar(AlignmentKind kind, nb::handle query, nb::handle target,
+template <AlignmentKind kind>
+std::string affine_cigar_by_width(nb::handle query, nb::handle target, const AlignmentScores &s) {
+    return std::move(affine_cigar_result(kind, query, target, s).cigar);
+}
+
+template <AlignmentKind kind>
+std::string linear_cigar(nb::handle query, nb::handle target, const AlignmentScores &s) {
+    const TraceEngine engine = trace_engine(TraceOutput::Cigar, kind, s);
+    const FarrarPair pair = farrar_preprocess_pair(query, target, s);
+    if (engine == TraceEngine::MaskedLinear)
+        return std::move(
+            masked_cigar(pair, s, "unsupported score-first masked linear SW CIGAR width").cigar);
+    if (local(kind))
+        return sw_linear_traceback_cigar(pair, s.match, s.mismatch, s.gap_open);
+    return nw_linear_space_cigar(pair, s.match, s.mismatch, s.gap_open,
+                                 active_backend().banded_linear);
+}
+
+template <AlignmentKind kind>
+std::string route_checkpointed_cigar(nb::handle query, nb::handle target,
                                      const AlignmentScores &s) {
     const FarrarPair pair = farrar_preprocess_pair(query, target, s);
     return affine_checkpointed_cigar(kind, pair, s.match, s.mismatch, s.gap_open, s.gap_extend)
         .cigar;
 }
 
-std::string route_trade_cigar(nb::handle query, nb::handle target, const AlignmentScores &s) {
-    if (s.gap_model() != GapModel::Linear)
-        return route_cigar(AlignmentKind::Local, query, target, s);
-    // The fallback encodes the pair again: both read the inputs held once.
-    const InputHold held_query(query, "query"), held_target(target, "target");
-    const FarrarPair pair = farrar_preprocess_pair(held_query.get(), held_target.get(), s);
-    if (std::optional<std::string> cigar = sw_trade_cigar(pair, s.match, s.mismatch, s.gap_open))
-        return std::move(*cigar);
-    return route_cigar(AlignmentKind::Local, held_query.get(), held_target.get(), s);
-}
-
-profile_traceback::PreparedAffineCigar route_prepared_affine_cigar(AlignmentKind kind,
-                                                                  nb::handle query,
-                                                                  nb::handle target,
-                                                                  const AlignmentScores &s) {
+template <AlignmentKind kind>
+profile_traceback::PreparedAffineCigar
+route_prepared_affine_cigar(nb::handle query, nb::handle target, const AlignmentScores &s) {
     const InputHold held_query(query, "query"), held_target(target, "target");
     const std::int64_t score =
         route_score(affine_score_route(kind, s), held_query.get(), held_target.get(), s);
@@ -205,8 +210,40 @@ profile_traceback::PreparedAffineCigar route_prepared_affine_cigar(AlignmentKind
             s.gap_open,
             s.gap_extend,
             score,
-            local(kind) ? profile_traceback::AlignmentKind::Local
-                        : profile_traceback::AlignmentKind::Global};
+            kind};
 }
+
+std::optional<std::string> sw_trade_cigar_by_width(nb::handle query, nb::handle target,
+                                                   const AlignmentScores &s) {
+    const FarrarPair pair = farrar_preprocess_pair(query, target, s);
+    return sw_trade_cigar(pair, s.match, s.mismatch, s.gap_open);
+}
+
+std::string route_trade_cigar(nb::handle query, nb::handle target, const AlignmentScores &s) {
+    if (s.gap_model() != GapModel::Linear)
+        return sw_cigar_dispatch(query, target, s);
+    // The fallback encodes the pair again: both read the inputs held once.
+    const InputHold held_query(query, "query"), held_target(target, "target");
+    if (std::optional<std::string> cigar =
+            sw_trade_cigar_by_width(held_query.get(), held_target.get(), s))
+        return std::move(*cigar);
+    return sw_cigar_dispatch(held_query.get(), held_target.get(), s);
+}
+
+#define TARNWICK_INSTANTIATE(kind)                                                                \
+    template AlignmentResult route_path<kind>(nb::handle, nb::handle, const AlignmentScores &);   \
+    template AlignmentPath route_path_info<kind>(nb::handle, nb::handle,                          \
+                                                 const AlignmentScores &);                        \
+    template std::string route_cigar<kind>(nb::handle, nb::handle, const AlignmentScores &);      \
+    template std::string affine_cigar_by_width<kind>(nb::handle, nb::handle,                      \
+                                                     const AlignmentScores &);                    \
+    template std::string linear_cigar<kind>(nb::handle, nb::handle, const AlignmentScores &);     \
+    template std::string route_checkpointed_cigar<kind>(nb::handle, nb::handle,                   \
+                                                        const AlignmentScores &);                 \
+    template profile_traceback::PreparedAffineCigar route_prepared_affine_cigar<kind>(            \
+        nb::handle, nb::handle, const AlignmentScores &);
+TARNWICK_INSTANTIATE(AlignmentKind::Local)
+TARNWICK_INSTANTIATE(AlignmentKind::Global)
+#undef TARNWICK_INSTANTIATE
 
 } // namespace tarnwick

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nanobind/nanobind.h>
@@ -13,6 +14,7 @@
 #include "frame/alignment_path.h"
 #include "frame/alignment_result.h"
 #include "frame/alignment_scores.h"
+#include "frame/channel_codes.h"
 #include "traceback/alignment_kind.h"
 
 namespace tarnwick {
@@ -40,28 +42,65 @@ enum class TraceEngine : std::uint8_t {
 
 TraceEngine trace_engine(TraceOutput output, AlignmentKind kind, const AlignmentScores &scores);
 
-// An AlignmentResult with both sides rendered: the generic encoding kept for rendering, the
-// channel encoding traced.
-AlignmentResult route_path(AlignmentKind kind, nanobind::handle query, nanobind::handle target,
+// The routes of one kind, instantiated for both in alignment_routes.cpp. An AlignmentResult
+// with both sides rendered: the generic encoding kept for rendering, the channel encoding
+// traced.
+template <AlignmentKind kind>
+AlignmentResult route_path(nanobind::handle query, nanobind::handle target,
                            const AlignmentScores &scores);
-AlignmentPath route_path_info(AlignmentKind kind, nanobind::handle query,
-                              nanobind::handle target, const AlignmentScores &scores);
-std::string route_cigar(AlignmentKind kind, nanobind::handle query, nanobind::handle target,
+template <AlignmentKind kind>
+AlignmentPath route_path_info(nanobind::handle query, nanobind::handle target,
+                              const AlignmentScores &scores);
+// The CIGAR: the affine, the linear or the path-information route by the gap model.
+template <AlignmentKind kind>
+std::string route_cigar(nanobind::handle query, nanobind::handle target,
                         const AlignmentScores &scores);
+// The affine CIGAR, scored first where the backend has affine score engines.
+template <AlignmentKind kind>
+std::string affine_cigar_by_width(nanobind::handle query, nanobind::handle target,
+                                  const AlignmentScores &scores);
+// The CIGAR of linear gaps of 0 or less: the masked engine where the backend has vector
+// tracebacks (local), else the local full matrix or the global linear-space divide and conquer.
+template <AlignmentKind kind>
+std::string linear_cigar(nanobind::handle query, nanobind::handle target,
+                         const AlignmentScores &scores);
 // The checkpointed affine CIGAR of any gap values.
-std::string route_checkpointed_cigar(AlignmentKind kind, nanobind::handle query,
-                                     nanobind::handle target, const AlignmentScores &scores);
-// The local CIGAR in linear memory for linear gaps of 0 or less, the other CIGAR routes when
-// its checks fail or the gaps are others.
+template <AlignmentKind kind>
+std::string route_checkpointed_cigar(nanobind::handle query, nanobind::handle target,
+                                     const AlignmentScores &scores);
+// The record of an affine CIGAR prepared for one kind (any gap values, equal ones included):
+// the score of that kind first, by the affine score route, then the encoded pair.
+template <AlignmentKind kind>
+profile_traceback::PreparedAffineCigar route_prepared_affine_cigar(nanobind::handle query,
+                                                                  nanobind::handle target,
+                                                                  const AlignmentScores &scores);
+
+// The local CIGAR in linear memory for linear gaps of 0 or less; nothing when its checks fail.
+std::optional<std::string> sw_trade_cigar_by_width(nanobind::handle query,
+                                                   nanobind::handle target,
+                                                   const AlignmentScores &scores);
+// That CIGAR, or the CIGAR route when its checks fail or the gaps are others.
 std::string route_trade_cigar(nanobind::handle query, nanobind::handle target,
                               const AlignmentScores &scores);
 
-// The record of an affine CIGAR prepared for a local or a global alignment (any gap values,
-// equal ones included): the score of that kind first, by the affine score route, then the
-// encoded pair.
-profile_traceback::PreparedAffineCigar route_prepared_affine_cigar(AlignmentKind kind,
-                                                                  nanobind::handle query,
-                                                                  nanobind::handle target,
-                                                                  const AlignmentScores &scores);
+// The local linear path of one encoded pair on the full matrix, for every gap sign.
+AlignmentPath smith_waterman_linear_profile_path(const FarrarPair &pair,
+                                                 const AlignmentScores &scores);
+
+// The routes by name: the kind, then the gap model they serve (equal gap values for the linear
+// ones).
+inline constexpr auto smith_waterman_linear_path_info = &route_path_info<AlignmentKind::Local>;
+inline constexpr auto needleman_wunsch_linear_path_info =
+    &route_path_info<AlignmentKind::Global>;
+inline constexpr auto sw_cigar_dispatch = &route_cigar<AlignmentKind::Local>;
+inline constexpr auto nw_cigar_dispatch = &route_cigar<AlignmentKind::Global>;
+inline constexpr auto sw_affine_cigar_by_width = &affine_cigar_by_width<AlignmentKind::Local>;
+inline constexpr auto nw_affine_cigar_by_width = &affine_cigar_by_width<AlignmentKind::Global>;
+inline constexpr auto smith_waterman_linear_cigar = &linear_cigar<AlignmentKind::Local>;
+inline constexpr auto nw_linear_space_cigar_by_width = &linear_cigar<AlignmentKind::Global>;
+inline constexpr auto sw_affine_checkpointed_cigar_by_width =
+    &route_checkpointed_cigar<AlignmentKind::Local>;
+inline constexpr auto nw_affine_checkpointed_cigar_by_width =
+    &route_checkpointed_cigar<AlignmentKind::Global>;
 
 } // namespace tarnwick

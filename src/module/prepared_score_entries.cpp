@@ -47,18 +47,19 @@ PreparedScore prepare_smith_waterman_farrar_score(nb::handle query, nb::handle t
                                                   std::int64_t gap_score,
                                                   nb::handle gap_open_score,
                                                   nb::handle gap_extend_score, nb::handle width) {
-    return prepared_score(query, target,
-                          linear_scores(match, mismatch, gap_score, gap_open_score,
-                                        gap_extend_score, width));
+    return prepared_score_from_inputs(query, target,
+                                      linear_scores(match, mismatch, gap_score, gap_open_score,
+                                                    gap_extend_score, width));
 }
 
 PreparedScoreBatch prepare_score_batch(nb::handle query, nb::handle targets, std::int64_t match,
                                        std::int64_t mismatch, std::int64_t gap_score,
                                        nb::handle gap_open_score, nb::handle gap_extend_score,
                                        nb::handle width) {
-    return prepared_score_batch(query, targets,
-                                linear_scores(match, mismatch, gap_score, gap_open_score,
-                                              gap_extend_score, width));
+    return prepared_score_batch_from_inputs(query, targets,
+                                            linear_scores(match, mismatch, gap_score,
+                                                          gap_open_score, gap_extend_score,
+                                                          width));
 }
 
 std::int64_t smith_waterman_farrar_score_prepared(PreparedScore &prepared) {

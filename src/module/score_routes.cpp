@@ -96,18 +96,14 @@ std::vector<std::int64_t> batch_scores(bool present, const char *missing, nb::ha
 } // namespace
 
 ScoreRoute score_route(AlignmentKind kind, const AlignmentScores &scores) {
-    switch (scores.gap_model()) {
-    case GapModel::Linear:
-        if (active_backend().has.token_linear_scores)
-            return {kind, ScoreEngine::Tokens};
-        return {kind, ScoreEngine::StripedLinear, true};
-    case GapModel::LinearPositive:
+    return is_linear(scores.gap_model()) ? linear_score_route(kind, scores)
+                                         : affine_score_route(kind, scores);
+}
+
+ScoreRoute linear_score_route(AlignmentKind kind, const AlignmentScores &scores) {
+    if (has_positive_gap(scores.gap_model()) || active_backend().has.token_linear_scores)
         return {kind, ScoreEngine::Tokens};
-    case GapModel::Affine:
-    case GapModel::AffinePositive:
-        break;
-    }
-    return affine_score_route(kind, scores);
+    return {kind, ScoreEngine::StripedLinear, true};
 }
 
 ScoreRoute farrar_score_route(const AlignmentScores &scores) {
@@ -175,14 +171,15 @@ std::vector<std::int64_t> route_batch_scores(const ScoreRoute &route, nb::handle
                         });
 }
 
-PreparedScore prepared_score(nb::handle query, nb::handle target, const AlignmentScores &s) {
+PreparedScore prepared_score_from_inputs(nb::handle query, nb::handle target,
+                                         const AlignmentScores &s) {
     const FarrarPair pair = farrar_preprocess_pair(query, target, s);
     return PreparedScore(linear_engines().make_prepared_score(pair, s.match, s.mismatch,
                                                               s.gap_open, 0, 64, 0, true));
 }
 
-PreparedScoreBatch prepared_score_batch(nb::handle query, nb::handle targets,
-                                        const AlignmentScores &s) {
+PreparedScoreBatch prepared_score_batch_from_inputs(nb::handle query, nb::handle targets,
+                                                    const AlignmentScores &s) {
     const FarrarBatch batch = farrar_preprocess_batch(query, targets, s);
     return PreparedScoreBatch(linear_engines().make_prepared_score_batch(
         batch, s.match, s.mismatch, s.gap_open, 0, 64, 0));

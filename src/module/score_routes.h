@@ -39,9 +39,11 @@ struct ScoreRoute {
     bool batch = false;
 };
 
-// The combined score functions: equal gap values take the linear engines (the token ones for
-// a positive gap, and always in a backend with token linear scores), others the affine ones.
+// The combined score functions: equal gap values take the linear route, others the affine one.
 ScoreRoute score_route(AlignmentKind kind, const AlignmentScores &scores);
+// Equal gap values: the token engine for a positive gap, and always in a backend with token
+// linear scores; otherwise the striped kernel.
+ScoreRoute linear_score_route(AlignmentKind kind, const AlignmentScores &scores);
 // The local striped kernels whatever the gap signs.
 ScoreRoute farrar_score_route(const AlignmentScores &scores);
 // Any gap values, equal ones included, on the affine engines.
@@ -60,9 +62,55 @@ std::vector<std::int64_t> route_batch_scores(const ScoreRoute &route, nanobind::
 
 // Prepared linear objects: the local one-target state, and the batch state that local and
 // global evaluation share.
-PreparedScore prepared_score(nanobind::handle query, nanobind::handle target,
-                             const AlignmentScores &scores);
-PreparedScoreBatch prepared_score_batch(nanobind::handle query, nanobind::handle targets,
-                                        const AlignmentScores &scores);
+PreparedScore prepared_score_from_inputs(nanobind::handle query, nanobind::handle target,
+                                         const AlignmentScores &scores);
+PreparedScoreBatch prepared_score_batch_from_inputs(nanobind::handle query,
+                                                    nanobind::handle targets,
+                                                    const AlignmentScores &scores);
+
+// One pair of a fixed kind on the linear or the affine route, or on one engine; one batch on
+// one engine.
+template <AlignmentKind kind>
+std::int64_t linear_route_score(nanobind::handle query, nanobind::handle target,
+                                const AlignmentScores &scores) {
+    return route_score(linear_score_route(kind, scores), query, target, scores);
+}
+template <AlignmentKind kind>
+std::int64_t affine_route_score(nanobind::handle query, nanobind::handle target,
+                                const AlignmentScores &scores) {
+    return route_score(affine_score_route(kind, scores), query, target, scores);
+}
+template <AlignmentKind kind, ScoreEngine engine>
+std::int64_t engine_score(nanobind::handle query, nanobind::handle target,
+                          const AlignmentScores &scores) {
+    return route_score({kind, engine}, query, target, scores);
+}
+template <AlignmentKind kind, ScoreEngine engine>
+std::vector<std::int64_t> engine_batch_scores(nanobind::handle query, nanobind::handle targets,
+                                              const AlignmentScores &scores) {
+    return route_batch_scores({kind, engine}, query, targets, scores);
+}
+
+// The score routes by name: the kind, then the gap model (equal gap values for the linear
+// ones) or the engine.
+constexpr AlignmentKind local_kind = AlignmentKind::Local, global_kind = AlignmentKind::Global;
+inline constexpr auto smith_waterman_linear_score = &linear_route_score<local_kind>;
+inline constexpr auto needleman_wunsch_linear_score = &linear_route_score<global_kind>;
+inline constexpr auto smith_waterman_affine_score = &affine_route_score<local_kind>;
+inline constexpr auto needleman_wunsch_affine_score = &affine_route_score<global_kind>;
+inline constexpr auto smith_waterman_linear_farrar_score =
+    &engine_score<local_kind, ScoreEngine::StripedLinear>;
+inline constexpr auto smith_waterman_affine_farrar_score =
+    &engine_score<local_kind, ScoreEngine::StripedAffine>;
+inline constexpr auto smith_waterman_affine_score_scalar =
+    &engine_score<local_kind, ScoreEngine::ScalarAffine>;
+inline constexpr auto smith_waterman_linear_scores_batch =
+    &engine_batch_scores<local_kind, ScoreEngine::StripedLinear>;
+inline constexpr auto needleman_wunsch_linear_scores_batch =
+    &engine_batch_scores<global_kind, ScoreEngine::StripedLinear>;
+inline constexpr auto smith_waterman_affine_scores_batch =
+    &engine_batch_scores<local_kind, ScoreEngine::StripedAffine>;
+inline constexpr auto needleman_wunsch_affine_scores_batch =
+    &engine_batch_scores<global_kind, ScoreEngine::StripedAffine>;
 
 } // namespace tarnwick

@@ -48,58 +48,8 @@ struct ActiveBackend {
 
 nb::object bytes(const char *s) { return nb::bytes(s, std::strlen(s)); }
 
-// The affine score routes and prepared entries by what they do.
+// The prepared entries by their Python names.
 constexpr AlignmentKind local = AlignmentKind::Local, global = AlignmentKind::Global;
-
-std::int64_t routed(ScoreRoute route, nb::handle q, nb::handle t, const AlignmentScores &s) {
-    return route_score(route, q, t, s);
-}
-std::int64_t smith_waterman_affine_score(nb::handle q, nb::handle t, std::int64_t match,
-                                         std::int64_t mismatch, std::int64_t open,
-                                         std::int64_t extend, std::uint32_t width) {
-    const AlignmentScores s{match, mismatch, open, extend, width};
-    return routed(affine_score_route(local, s), q, t, s);
-}
-std::int64_t needleman_wunsch_affine_score(nb::handle q, nb::handle t, std::int64_t match,
-                                           std::int64_t mismatch, std::int64_t open,
-                                           std::int64_t extend, std::uint32_t width) {
-    const AlignmentScores s{match, mismatch, open, extend, width};
-    return routed(affine_score_route(global, s), q, t, s);
-}
-std::int64_t smith_waterman_affine_farrar_score(nb::handle q, nb::handle t, std::int64_t match,
-                                                std::int64_t mismatch, std::int64_t open,
-                                                std::int64_t extend, std::uint32_t width) {
-    return routed({local, ScoreEngine::StripedAffine}, q, t,
-                  {match, mismatch, open, extend, width});
-}
-std::int64_t smith_waterman_affine_score_scalar(nb::handle q, nb::handle t, std::int64_t match,
-                                                std::int64_t mismatch, std::int64_t open,
-                                                std::int64_t extend, std::uint32_t width) {
-    return routed({local, ScoreEngine::ScalarAffine}, q, t, {match, mismatch, open, extend, width});
-}
-std::vector<std::int64_t> affine_batch(AlignmentKind kind, nb::handle q, nb::handle targets,
-                                       std::int64_t match, std::int64_t mismatch,
-                                       std::int64_t open, std::int64_t extend,
-                                       std::uint32_t width) {
-    return route_batch_scores({kind, ScoreEngine::StripedAffine, false, true}, q, targets,
-                              {match, mismatch, open, extend, width});
-}
-std::vector<std::int64_t> smith_waterman_affine_scores_batch(nb::handle q, nb::handle targets,
-                                                             std::int64_t match,
-                                                             std::int64_t mismatch,
-                                                             std::int64_t open,
-                                                             std::int64_t extend,
-                                                             std::uint32_t width) {
-    return affine_batch(local, q, targets, match, mismatch, open, extend, width);
-}
-std::vector<std::int64_t> needleman_wunsch_affine_scores_batch(nb::handle q, nb::handle targets,
-                                                               std::int64_t match,
-                                                               std::int64_t mismatch,
-                                                               std::int64_t open,
-                                                               std::int64_t extend,
-                                                               std::uint32_t width) {
-    return affine_batch(global, q, targets, match, mismatch, open, extend, width);
-}
 constexpr auto prepare_smith_waterman_affine_score = &prepare_affine_score<local>;
 constexpr auto prepare_needleman_wunsch_affine_score = &prepare_affine_score<global>;
 constexpr auto smith_waterman_affine_score_prepared = &affine_score_prepared<local>;
@@ -109,7 +59,7 @@ constexpr auto needleman_wunsch_affine_scores_prepared = &affine_scores_prepared
 
 std::int64_t sw(const char *q, const char *t, std::int64_t o, std::int64_t x,
                 std::int64_t match = 2, std::int64_t mismatch = -1) {
-    return smith_waterman_affine_score(bytes(q), bytes(t), match, mismatch, o, x, 0);
+    return smith_waterman_affine_score(bytes(q), bytes(t), {match, mismatch, o, x, 0});
 }
 
 void check_routes(BackendId id, const AffineScoreEngines &engines) {
@@ -118,48 +68,48 @@ void check_routes(BackendId id, const AffineScoreEngines &engines) {
     CHECK(sw("AC", "AC", -20, -10) == 4);
     CHECK(sw("A", "BBBB", -1, -2, 3, 1) == 1);
     CHECK(sw("A", "BB", -1, 2, 1, -1) == 1);
-    CHECK(smith_waterman_affine_farrar_score(bytes("A"), bytes("BB"), 1, -1, -1, 2, 0) == 2);
-    CHECK(smith_waterman_affine_score_scalar(bytes("A"), bytes("BB"), 1, -1, -1, 2, 0) == 1);
+    CHECK(smith_waterman_affine_farrar_score(bytes("A"), bytes("BB"), {1, -1, -1, 2, 0}) == 2);
+    CHECK(smith_waterman_affine_score_scalar(bytes("A"), bytes("BB"), {1, -1, -1, 2, 0}) == 1);
     CHECK(sw("A", "BBBB", -2, -1, 3, 1) == 1); // spare lanes never count
-    CHECK(needleman_wunsch_affine_score(bytes(""), bytes("ABC"), 2, -1, -5, -2, 0) == -9);
-    CHECK(needleman_wunsch_affine_score(bytes("AB"), bytes(""), 2, -1, -5, -2, 0) == -7);
-    CHECK(needleman_wunsch_affine_score(bytes(""), bytes(""), 2, -1, -5, -2, 0) == 0);
-    CHECK(needleman_wunsch_affine_score(bytes("ACGT"), bytes("AGT"), 2, -1, -3, -1, 0) == 3);
+    CHECK(needleman_wunsch_affine_score(bytes(""), bytes("ABC"), {2, -1, -5, -2, 0}) == -9);
+    CHECK(needleman_wunsch_affine_score(bytes("AB"), bytes(""), {2, -1, -5, -2, 0}) == -7);
+    CHECK(needleman_wunsch_affine_score(bytes(""), bytes(""), {2, -1, -5, -2, 0}) == 0);
+    CHECK(needleman_wunsch_affine_score(bytes("ACGT"), bytes("AGT"), {2, -1, -3, -1, 0}) == 3);
     // Gotoh reopening: a long gap scores as repeated openings when that is better.
-    CHECK(needleman_wunsch_affine_score(bytes("AAAA"), bytes("A"), 2, -1, -1, -3, 0) == -1);
-    CHECK(needleman_wunsch_affine_score(bytes("AC"), bytes("CA"), 1, -1, 2, -1, 0) == 8);
-    CHECK(needleman_wunsch_affine_score(bytes("ACGTACGT"), bytes("TTT"), 1, -2, -2, 1, 0) == 5);
+    CHECK(needleman_wunsch_affine_score(bytes("AAAA"), bytes("A"), {2, -1, -1, -3, 0}) == -1);
+    CHECK(needleman_wunsch_affine_score(bytes("AC"), bytes("CA"), {1, -1, 2, -1, 0}) == 8);
+    CHECK(needleman_wunsch_affine_score(bytes("ACGTACGT"), bytes("TTT"), {1, -2, -2, 1, 0}) == 5);
     // A one-shot iterable is read once per route.
-    CHECK(smith_waterman_affine_score(eval("iter(b'AC')"), eval("(c for c in b'AC')"), 2, -1, -5,
-                                      -1, 0) == 4);
-    CHECK(needleman_wunsch_affine_score(eval("iter('ACGT')"), eval("iter('AGT')"), 2, -1, -3, -1,
-                                        0) == 3);
+    CHECK(smith_waterman_affine_score(eval("iter(b'AC')"), eval("(c for c in b'AC')"), {2, -1, -5,
+                                      -1, 0}) == 4);
+    CHECK(needleman_wunsch_affine_score(eval("iter('ACGT')"), eval("iter('AGT')"), {2, -1, -3, -1,
+                                        0}) == 3);
     // Encoder errors pass through unchanged.
     CHECK(raised([] { sw("AC", "AC", -5, -1); }) == "");
     CHECK(raised([] {
-              smith_waterman_affine_farrar_score(bytes("A"), eval("'A'"), 2, -1, -5, -1, 0);
+              smith_waterman_affine_farrar_score(bytes("A"), eval("'A'"), {2, -1, -5, -1, 0});
           }) == "TypeError: bytes and str inputs cannot be aligned directly against each other");
     CHECK(raised([] {
-              needleman_wunsch_affine_score(eval("'\\u0101'"), eval("'\\u0101'"), 2, -1, -5, -1,
-                                            7);
+              needleman_wunsch_affine_score(eval("'\\u0101'"), eval("'\\u0101'"), {2, -1, -5, -1,
+                                            7});
           }) == "ValueError: width must be None, 0, 8, 16, 32, or 64");
 
     if (engines.sw_affine_farrar_batch) {
         const nb::object targets = eval("(t for t in [b'ACGT', b'', b'TTTT', b'AGT'])");
         const auto local =
-            smith_waterman_affine_scores_batch(bytes("ACGT"), targets, 2, -1, -3, -1, 0);
+            smith_waterman_affine_scores_batch(bytes("ACGT"), targets, {2, -1, -3, -1, 0});
         CHECK((local == std::vector<std::int64_t>{8, 0, 2, 4}));
         const auto global = needleman_wunsch_affine_scores_batch(
-            bytes("ACGT"), eval("[b'ACGT', b'', b'AGT']"), 2, -1, -3, -1, 0);
+            bytes("ACGT"), eval("[b'ACGT', b'', b'AGT']"), {2, -1, -3, -1, 0});
         CHECK((global == std::vector<std::int64_t>{8, -6, 3}));
-        CHECK(smith_waterman_affine_scores_batch(bytes("A"), eval("[]"), 2, -1, -3, -1, 0)
+        CHECK(smith_waterman_affine_scores_batch(bytes("A"), eval("[]"), {2, -1, -3, -1, 0})
                   .empty());
         CHECK(raised([] {
-                  smith_waterman_affine_scores_batch(bytes("A"), eval("5"), 2, -1, -3, -1, 0);
+                  smith_waterman_affine_scores_batch(bytes("A"), eval("5"), {2, -1, -3, -1, 0});
               }) == "TypeError: targets must be a sequence of target sequences");
     } else {
         CHECK(raised([] {
-                  smith_waterman_affine_scores_batch(bytes("A"), eval("[]"), 2, -1, -3, -1, 0);
+                  smith_waterman_affine_scores_batch(bytes("A"), eval("[]"), {2, -1, -3, -1, 0});
               }) == "RuntimeError: this backend has no batch affine score engines");
     }
 }
