@@ -68,49 +68,46 @@ PreparedScoreBatch prepared_score_batch_from_inputs(nanobind::handle query,
                                                     nanobind::handle targets,
                                                     const AlignmentScores &scores);
 
-// One pair of a fixed kind on the linear or the affine route, or on one engine; one batch on
-// one engine.
-template <AlignmentKind kind>
-std::int64_t linear_route_score(nanobind::handle query, nanobind::handle target,
-                                const AlignmentScores &scores) {
-    return route_score(linear_score_route(kind, scores), query, target, scores);
+// The route of one engine.
+template <ScoreEngine engine>
+ScoreRoute engine_route(AlignmentKind kind, const AlignmentScores &) {
+    return {kind, engine};
 }
-template <AlignmentKind kind>
-std::int64_t affine_route_score(nanobind::handle query, nanobind::handle target,
-                                const AlignmentScores &scores) {
-    return route_score(affine_score_route(kind, scores), query, target, scores);
-}
-template <AlignmentKind kind, ScoreEngine engine>
-std::int64_t engine_score(nanobind::handle query, nanobind::handle target,
+
+// One pair, or one batch, of a fixed kind on the route `choose` picks.
+template <AlignmentKind kind, auto choose>
+std::int64_t routed_score(nanobind::handle query, nanobind::handle target,
                           const AlignmentScores &scores) {
-    return route_score({kind, engine}, query, target, scores);
+    return route_score(choose(kind, scores), query, target, scores);
 }
-template <AlignmentKind kind, ScoreEngine engine>
-std::vector<std::int64_t> engine_batch_scores(nanobind::handle query, nanobind::handle targets,
+template <AlignmentKind kind, auto choose>
+std::vector<std::int64_t> routed_batch_scores(nanobind::handle query, nanobind::handle targets,
                                               const AlignmentScores &scores) {
-    return route_batch_scores({kind, engine}, query, targets, scores);
+    return route_batch_scores(choose(kind, scores), query, targets, scores);
 }
 
 // The score routes by name: the kind, then the gap model (equal gap values for the linear
 // ones) or the engine.
 constexpr AlignmentKind local_kind = AlignmentKind::Local, global_kind = AlignmentKind::Global;
-inline constexpr auto smith_waterman_linear_score = &linear_route_score<local_kind>;
-inline constexpr auto needleman_wunsch_linear_score = &linear_route_score<global_kind>;
-inline constexpr auto smith_waterman_affine_score = &affine_route_score<local_kind>;
-inline constexpr auto needleman_wunsch_affine_score = &affine_route_score<global_kind>;
+inline constexpr auto smith_waterman_linear_score = &routed_score<local_kind, &linear_score_route>;
+inline constexpr auto needleman_wunsch_linear_score =
+    &routed_score<global_kind, &linear_score_route>;
+inline constexpr auto smith_waterman_affine_score = &routed_score<local_kind, &affine_score_route>;
+inline constexpr auto needleman_wunsch_affine_score =
+    &routed_score<global_kind, &affine_score_route>;
 inline constexpr auto smith_waterman_linear_farrar_score =
-    &engine_score<local_kind, ScoreEngine::StripedLinear>;
+    &routed_score<local_kind, &engine_route<ScoreEngine::StripedLinear>>;
 inline constexpr auto smith_waterman_affine_farrar_score =
-    &engine_score<local_kind, ScoreEngine::StripedAffine>;
+    &routed_score<local_kind, &engine_route<ScoreEngine::StripedAffine>>;
 inline constexpr auto smith_waterman_affine_score_scalar =
-    &engine_score<local_kind, ScoreEngine::ScalarAffine>;
+    &routed_score<local_kind, &engine_route<ScoreEngine::ScalarAffine>>;
 inline constexpr auto smith_waterman_linear_scores_batch =
-    &engine_batch_scores<local_kind, ScoreEngine::StripedLinear>;
+    &routed_batch_scores<local_kind, &engine_route<ScoreEngine::StripedLinear>>;
 inline constexpr auto needleman_wunsch_linear_scores_batch =
-    &engine_batch_scores<global_kind, ScoreEngine::StripedLinear>;
+    &routed_batch_scores<global_kind, &engine_route<ScoreEngine::StripedLinear>>;
 inline constexpr auto smith_waterman_affine_scores_batch =
-    &engine_batch_scores<local_kind, ScoreEngine::StripedAffine>;
+    &routed_batch_scores<local_kind, &engine_route<ScoreEngine::StripedAffine>>;
 inline constexpr auto needleman_wunsch_affine_scores_batch =
-    &engine_batch_scores<global_kind, ScoreEngine::StripedAffine>;
+    &routed_batch_scores<global_kind, &engine_route<ScoreEngine::StripedAffine>>;
 
 } // namespace tarnwick
