@@ -125,6 +125,18 @@ std::uint64_t hamming_count(const std::uint8_t *a, const std::uint8_t *b, std::u
     return d;
 }
 
+using PairDistance = std::int64_t (*)(const std::uint8_t *query, std::uint64_t m,
+                                      const std::uint8_t *target, std::uint64_t n);
+
+// Each target's distance from a per-pair kernel: true Damerau-Levenshtein, and the queries
+// over 64 bytes that the restricted Damerau-Levenshtein and Indel row kernels do not take.
+void pair_distances(PairDistance pair, const std::uint8_t *query, std::uint64_t lq,
+                    const std::uint8_t *const *targets, const std::uint64_t *target_lengths,
+                    std::uint64_t count, std::int64_t *out) {
+    for (std::uint64_t k = 0; k < count; ++k)
+        out[k] = pair(query, lq, targets[k], target_lengths[k]);
+}
+
 std::uint64_t common_prefix(const std::uint8_t *a, std::uint64_t m, const std::uint8_t *b,
                             std::uint64_t n, std::uint64_t cap) {
     std::uint64_t limit = cap < m ? cap : m;
@@ -166,9 +178,8 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
     case 3: {
         const bool kernel_path = scorer == 1 || lq <= 64;
         if (!kernel_path) {
-            for (std::uint64_t k = 0; k < count; ++k)
-                distances[k] =
-                    kernels.damerau_levenshtein_pair(query, lq, targets[k], target_lengths[k]);
+            pair_distances(kernels.damerau_levenshtein_pair, query, lq, targets, target_lengths,
+                           count, distances.data());
             break;
         }
         std::vector<std::uint64_t> limits;
@@ -205,8 +216,8 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
         if (lq <= 64)
             kernels.indel(query, lq, targets, target_lengths, count, distances.data());
         else
-            for (std::uint64_t k = 0; k < count; ++k)
-                distances[k] = kernels.indel_pair(query, lq, targets[k], target_lengths[k]);
+            pair_distances(kernels.indel_pair, query, lq, targets, target_lengths, count,
+                           distances.data());
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint64_t total = lq + target_lengths[k];
             out[k] =
@@ -214,9 +225,8 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
         }
         return;
     case 11:
-        for (std::uint64_t k = 0; k < count; ++k)
-            distances[k] =
-                kernels.true_damerau_levenshtein_pair(query, lq, targets[k], target_lengths[k]);
+        pair_distances(kernels.true_damerau_levenshtein_pair, query, lq, targets, target_lengths,
+                       count, distances.data());
         break;
     default:
         return; // callers pass float-valued ids only
@@ -308,8 +318,8 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
         if (lq <= 64)
             kernels.damerau_levenshtein(query, lq, targets, lengths, count, nullptr, cells);
         else
-            for (std::uint64_t k = 0; k < count; ++k)
-                cells[k] = kernels.damerau_levenshtein_pair(query, lq, targets[k], lengths[k]);
+            pair_distances(kernels.damerau_levenshtein_pair, query, lq, targets, lengths, count,
+                           cells);
         break;
     case 4:
         for (std::uint64_t k = 0; k < count; ++k)
@@ -319,12 +329,11 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
         if (lq <= 64)
             kernels.indel(query, lq, targets, lengths, count, cells);
         else
-            for (std::uint64_t k = 0; k < count; ++k)
-                cells[k] = kernels.indel_pair(query, lq, targets[k], lengths[k]);
+            pair_distances(kernels.indel_pair, query, lq, targets, lengths, count, cells);
         break;
     case 10:
-        for (std::uint64_t k = 0; k < count; ++k)
-            cells[k] = kernels.true_damerau_levenshtein_pair(query, lq, targets[k], lengths[k]);
+        pair_distances(kernels.true_damerau_levenshtein_pair, query, lq, targets, lengths, count,
+                       cells);
         break;
     default:
         return; // ids are validated before any row runs
