@@ -2,6 +2,7 @@
 // pairs at or above a threshold.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -213,6 +214,44 @@ nanobind::object open_progress(nanobind::handle tqdm, const SequenceSnapshot &qu
 
 // bar.close() for a bar that is not None; what it raises propagates. Needs the lock.
 void close_progress(nanobind::handle bar);
+
+// The columns of one row that pass the length bound, with their scores: the buffers of a top-k
+// or threshold worker, made once for the widest row and refilled row by row.
+struct KeptColumns {
+    // `row_width` is the width of a packed similarity row: the target count, or 0 unpacked.
+    KeptColumns(std::uint64_t columns, std::uint64_t row_width)
+        : scores(columns, 0.0), data(columns), lengths(columns), columns(columns),
+          packed_row(row_width) {}
+
+    void clear() {
+        count = 0;
+        longest = 0;
+    }
+    void keep(const std::uint8_t *target, std::uint64_t length, std::uint64_t column) {
+        data[count] = target;
+        lengths[count] = length;
+        columns[count] = column;
+        longest = std::max(longest, length);
+        ++count;
+    }
+    // The kept columns' scores, picked from the query's whole row over the packed targets.
+    void score_packed(const PackedRows &packed, std::int32_t scorer, const std::uint8_t *query,
+                      std::uint64_t lq, const SequenceSnapshot &targets,
+                      const JaroWinklerParams &jw) {
+        packed.similarity_row(packed_scratch, scorer, query, lq, targets, jw, packed_row.data());
+        for (std::uint64_t e = 0; e < count; ++e)
+            scores[e] = packed_row[columns[e]];
+    }
+
+    std::vector<double> scores;
+    std::vector<const std::uint8_t *> data;
+    std::vector<std::uint64_t> lengths;
+    std::vector<std::uint64_t> columns;
+    std::uint64_t count = 0;
+    std::uint64_t longest = 0;
+    PackedRows::Scratch packed_scratch;
+    std::vector<double> packed_row;
+};
 
 // The bar as the workers' harness takes it: null for None.
 inline PyObject *progress_target(nanobind::handle bar) {

@@ -255,19 +255,17 @@ class RowBlocks {
         const bool direct = direct_ && !context_.symmetric;
         std::int64_t *raw_int[PackedRows::max_tile_rows] = {};
         double *raw_jaro[PackedRows::max_tile_rows] = {};
-        if (packed_.jaro()) {
+        const auto point_raw_rows = [&]<class T>(T *cells, std::vector<T> &scratch, T **raw) {
             if (!direct)
-                s.raw_jaro.resize(rows * nt);
+                scratch.resize(rows * nt);
             for (std::uint64_t r = 0; r < rows; ++r)
-                raw_jaro[r] = direct ? context_.float_cells + (first + r) * nt
-                                     : s.raw_jaro.data() + r * nt;
+                raw[r] = direct ? cells + (first + r) * nt : scratch.data() + r * nt;
+        };
+        if (packed_.jaro()) {
+            point_raw_rows(context_.float_cells, s.raw_jaro, raw_jaro);
             packed_.jaro_values(s.packed, queries, lengths, rows, wanted, raw_jaro);
         } else {
-            if (!direct)
-                s.raw_int.resize(rows * nt);
-            for (std::uint64_t r = 0; r < rows; ++r)
-                raw_int[r] = direct ? context_.int_cells + (first + r) * nt
-                                    : s.raw_int.data() + r * nt;
+            point_raw_rows(context_.int_cells, s.raw_int, raw_int);
             packed_.distances(s.packed, queries, lengths, rows, wanted, raw_int);
         }
         if (direct)
@@ -365,7 +363,9 @@ void fill_matrix(const CdistRowContext &context, std::uint64_t cpu_count, PyObje
     }
     const MatrixFill fill{context, blocks, order, *mirror};
     run_workers(blocks.count(), n, OneWorker::calling_thread, bar,
-                [&](WorkerPool &pool, ProgressReport &report) { cdist_worker(fill, pool, report); });
+                [&](WorkerPool &pool, ProgressReport &report) {
+                    cdist_worker(fill, pool, report);
+                });
 }
 
 } // namespace

@@ -15,6 +15,8 @@ namespace cdist_threshold {
 
 namespace {
 
+using cdist_detail::KeptColumns;
+
 // Appends one item, waiting while the queue is full; false once the iterator has asked
 // the workers to stop.
 bool push(ThresholdQueue &queue, const ThresholdItem &item) {
@@ -37,47 +39,36 @@ void score_rows(State &s, const RowCompute &compute) {
     const SequenceSnapshot &qs = s.queries;
     const SequenceSnapshot &ts = s.target_view();
     const std::uint64_t nt = s.nt;
-    std::vector<double> scores(nt, 0.0);
-    std::vector<const std::uint8_t *> kept_data(nt);
-    std::vector<std::uint64_t> kept_lengths(nt);
-    std::vector<std::uint64_t> kept_columns(nt);
-    PackedRows::Scratch packed_scratch;
-    std::vector<double> row_scores(s.packed ? nt : 0);
+    KeptColumns kept(nt, s.packed ? nt : 0);
     ThresholdQueue &queue = *s.queue;
 
     std::uint64_t row = 0;
     while (s.pool.take(row)) {
         const std::uint64_t lq = qs.lengths[row];
-        std::uint64_t units = 0, kept = 0, longest = 0;
+        std::uint64_t units = 0;
+        kept.clear();
         for (std::uint64_t j = s.symmetric ? row + 1 : 0; j < nt; ++j) {
             const std::uint64_t lt = ts.lengths[j];
             units += row_work_units(lq, &lt, 1);
             if (s.threshold >
                 length_score_bound(s.scorer, lq, lt, s.jw.prefix_weight, s.jw.prefix_cap))
                 continue;
-            kept_data[kept] = ts.data[j];
-            kept_lengths[kept] = lt;
-            kept_columns[kept] = j;
-            longest = std::max(longest, lt);
-            ++kept;
+            kept.keep(ts.data[j], lt, j);
         }
-        if (kept > 0) {
-            if (s.packed) {
-                s.packed->similarity_row(packed_scratch, s.scorer, qs.data[row], lq, ts, s.jw,
-                                         row_scores.data());
-                for (std::uint64_t e = 0; e < kept; ++e)
-                    scores[e] = row_scores[kept_columns[e]];
-            } else {
-                compute(row, kept_data.data(), kept_lengths.data(), kept, longest,
-                        scores.data());
-            }
-            for (std::uint64_t e = 0; e < kept; ++e) {
-                const double score = scores[e];
+        if (kept.count > 0) {
+            if (s.packed)
+                kept.score_packed(*s.packed, s.scorer, qs.data[row], lq, ts, s.jw);
+            else
+                compute(row, kept.data.data(), kept.lengths.data(), kept.count, kept.longest,
+                        kept.scores.data());
+            for (std::uint64_t e = 0; e < kept.count; ++e) {
+                const double score = kept.scores[e];
+                const std::uint64_t column = kept.columns[e];
                 if (!(score >= s.threshold))
                     continue;
-                if (!push(queue, {0, score, row, kept_columns[e], 0}))
+                if (!push(queue, {0, score, row, column, 0}))
                     return;
-                if (s.symmetric && !push(queue, {0, score, kept_columns[e], row, 0}))
+                if (s.symmetric && !push(queue, {0, score, column, row, 0}))
                     return;
             }
         }

@@ -65,12 +65,7 @@ void top_k_worker(TopKCall &call, WorkerPool &pool, ProgressReport &report) {
     const SequenceSnapshot &ts = *call.targets;
     const std::uint64_t ncols = call.columns.size();
     const std::uint64_t k = call.k;
-    std::vector<double> scores(ncols, 0.0);
-    std::vector<const std::uint8_t *> kept_data(ncols);
-    std::vector<std::uint64_t> kept_lengths(ncols);
-    std::vector<std::uint32_t> kept_columns(ncols);
-    PackedRows::Scratch packed_scratch;
-    std::vector<double> row_scores(call.packed->active() ? ts.size() : 0);
+    cdist_detail::KeptColumns kept(ncols, call.packed->active() ? ts.size() : 0);
 
     std::uint64_t p = 0;
     while (pool.take(p)) {
@@ -81,7 +76,8 @@ void top_k_worker(TopKCall &call, WorkerPool &pool, ProgressReport &report) {
         if (k >= 1 && heap.size() == k)
             c = std::max(heap.front().score, c);
 
-        std::uint64_t units = 0, kept = 0, longest = 0;
+        std::uint64_t units = 0;
+        kept.clear();
         for (std::uint64_t pos = call.symmetric ? p + 1 : 0; pos < ncols; ++pos) {
             const std::uint32_t t = call.columns[pos];
             const std::uint64_t lt = ts.lengths[t];
@@ -89,28 +85,20 @@ void top_k_worker(TopKCall &call, WorkerPool &pool, ProgressReport &report) {
             if (c >=
                 length_score_bound(call.scorer, lq, lt, call.jw.prefix_weight, call.jw.prefix_cap))
                 continue;
-            kept_data[kept] = ts.data[t];
-            kept_lengths[kept] = lt;
-            kept_columns[kept] = t;
-            longest = std::max(longest, lt);
-            ++kept;
+            kept.keep(ts.data[t], lt, t);
         }
-        if (kept > 0) {
-            if (call.packed->active()) {
-                call.packed->similarity_row(packed_scratch, call.scorer, query, lq, ts, call.jw,
-                                            row_scores.data());
-                for (std::uint64_t e = 0; e < kept; ++e)
-                    scores[e] = row_scores[kept_columns[e]];
-            } else {
-                normalized_row_scores(*call.kernels, call.scorer, query, lq, kept_data.data(),
-                                      kept_lengths.data(), kept, longest, scores.data(), call.jw,
-                                      std::max(c, 0.0));
-            }
-            for (std::uint64_t e = 0; e < kept; ++e) {
-                const double s = scores[e];
-                const std::uint32_t t = kept_columns[e];
-                if (call.reject_duplicates && s == 1.0 && lq == kept_lengths[e] && lq > 0 &&
-                    std::memcmp(query, kept_data[e], lq) == 0)
+        if (kept.count > 0) {
+            if (call.packed->active())
+                kept.score_packed(*call.packed, call.scorer, query, lq, ts, call.jw);
+            else
+                normalized_row_scores(*call.kernels, call.scorer, query, lq, kept.data.data(),
+                                      kept.lengths.data(), kept.count, kept.longest,
+                                      kept.scores.data(), call.jw, std::max(c, 0.0));
+            for (std::uint64_t e = 0; e < kept.count; ++e) {
+                const double s = kept.scores[e];
+                const auto t = static_cast<std::uint32_t>(kept.columns[e]);
+                if (call.reject_duplicates && s == 1.0 && lq == kept.lengths[e] && lq > 0 &&
+                    std::memcmp(query, kept.data[e], lq) == 0)
                     continue;
                 offer(heap, k, {s, qi, t});
                 if (call.symmetric)
@@ -199,7 +187,9 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
         raise_memory_error();
     }
     run_workers(nq, n, OneWorker::own_thread, cdist_detail::progress_target(bar),
-                [&](WorkerPool &pool, ProgressReport &report) { top_k_worker(call, pool, report); });
+                [&](WorkerPool &pool, ProgressReport &report) {
+                    top_k_worker(call, pool, report);
+                });
 
     std::vector<ScoredPair> merged;
     try {
