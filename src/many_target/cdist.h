@@ -2,6 +2,7 @@
 // pairs at or above a threshold.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <mutex>
 #include <new>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -17,6 +17,7 @@
 
 #include "many_target/cdist_runtime.h"
 #include "many_target/packed_rows.h"
+#include "many_target/row_workers.h"
 
 namespace tarnwick {
 
@@ -111,15 +112,12 @@ struct State {
     std::int32_t scorer = 6;
     JaroWinklerParams jw;
     const RowKernels *kernels = nullptr;
-    std::atomic<std::uint64_t> next_row{0};
+    WorkerPool pool; // over the nq rows
     std::atomic<std::uint64_t> active_workers{0};
     bool done = false; // guarded by the queue mutex
-    std::atomic<bool> stop{false};
-    std::vector<std::thread> workers;
     std::unique_ptr<ThresholdQueue> queue;
     PyObject *bar = nullptr; // strong reference
     bool progress = false;
-    WorkerFailure failure;
     std::unique_ptr<PackedRows> packed; // the targets packed, when that pays
 
     const SequenceSnapshot &target_view() const { return symmetric ? queries : targets; }
@@ -174,6 +172,15 @@ namespace cdist_detail {
 
 [[noreturn]] void raise_format(PyObject *type, const char *format, ...);
 
+// RuntimeError "cdist: unexpected double-valued scorer (%d)" for an id outside 0 to 11.
+void check_scorer_id(std::int32_t scorer);
+
+// Snapshots the queries and, unless symmetric, the targets; an input that is not
+// byte-compatible raises NotImplementedError with its text.
+void snapshot_inputs(nanobind::handle queries, nanobind::handle targets, bool symmetric,
+                     SequenceSnapshot &query_snapshot, SequenceSnapshot &target_snapshot,
+                     const char *query_text, const char *target_text);
+
 // NotImplementedError with `format` (index, length, cap) for the first element of `elements`
 // longer than the SIMD cap.
 void check_simd_cap(const SequenceSnapshot &elements, const char *format);
@@ -183,9 +190,73 @@ void check_simd_cap(const SequenceSnapshot &elements, const char *format);
 void check_hamming_lengths(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
                            bool symmetric, const char *query_format, const char *target_format);
 
+// The texts of the length checks of one all-pairs function.
+struct LengthTexts {
+    const char *query_cap;
+    const char *target_cap;
+    const char *hamming_query;
+    const char *hamming_target;
+};
+
+// The length checks in their order: the SIMD cap on the queries and, unless symmetric, on the
+// targets; then, for Hamming, the equal lengths.
+void check_lengths(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
+                   bool symmetric, bool hamming, const LengthTexts &texts);
+
 // Total work units of a call: every pair i < j when symmetric, else every pair.
 std::uint64_t total_work_units(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
                                bool symmetric);
+
+// The progress object of a call: tqdm(total=the call's work units), or None when tqdm is
+// None; what tqdm raises propagates. Needs the lock.
+nanobind::object open_progress(nanobind::handle tqdm, const SequenceSnapshot &queries,
+                               const SequenceSnapshot &targets, bool symmetric);
+
+// bar.close() for a bar that is not None; what it raises propagates. Needs the lock.
+void close_progress(nanobind::handle bar);
+
+// The columns of one row that pass the length bound, with their scores: the buffers of a top-k
+// or threshold worker, made once for the widest row and refilled row by row.
+struct KeptColumns {
+    // `row_width` is the width of a packed similarity row: the target count, or 0 unpacked.
+    KeptColumns(std::uint64_t columns, std::uint64_t row_width)
+        : scores(columns, 0.0), data(columns), lengths(columns), columns(columns),
+          packed_row(row_width) {}
+
+    void clear() {
+        count = 0;
+        longest = 0;
+    }
+    void keep(const std::uint8_t *target, std::uint64_t length, std::uint64_t column) {
+        data[count] = target;
+        lengths[count] = length;
+        columns[count] = column;
+        longest = std::max(longest, length);
+        ++count;
+    }
+    // The kept columns' scores, picked from the query's whole row over the packed targets.
+    void score_packed(const PackedRows &packed, std::int32_t scorer, const std::uint8_t *query,
+                      std::uint64_t lq, const SequenceSnapshot &targets,
+                      const JaroWinklerParams &jw) {
+        packed.similarity_row(packed_scratch, scorer, query, lq, targets, jw, packed_row.data());
+        for (std::uint64_t e = 0; e < count; ++e)
+            scores[e] = packed_row[columns[e]];
+    }
+
+    std::vector<double> scores;
+    std::vector<const std::uint8_t *> data;
+    std::vector<std::uint64_t> lengths;
+    std::vector<std::uint64_t> columns;
+    std::uint64_t count = 0;
+    std::uint64_t longest = 0;
+    PackedRows::Scratch packed_scratch;
+    std::vector<double> packed_row;
+};
+
+// The bar as the workers' harness takes it: null for None.
+inline PyObject *progress_target(nanobind::handle bar) {
+    return bar.is_none() ? nullptr : bar.ptr();
+}
 
 } // namespace cdist_detail
 

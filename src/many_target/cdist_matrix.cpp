@@ -1,12 +1,10 @@
 // cdist: the full score matrix of every query against every target.
 #include <algorithm>
-#include <cstdarg>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <new>
 #include <optional>
-#include <thread>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -118,60 +116,9 @@ void free_matrix_bytes(void *cells, std::size_t bytes) noexcept {
     std::free(cells);
 }
 
-namespace cdist_detail {
-
-void raise_format(PyObject *type, const char *format, ...) {
-    va_list args;
-    va_start(args, format);
-    PyErr_FormatV(type, format, args);
-    va_end(args);
-    raise_pending_error();
-}
-
-void check_simd_cap(const SequenceSnapshot &elements, const char *format) {
-    for (std::size_t i = 0; i < elements.size(); ++i)
-        if (elements.lengths[i] > cdist_simd_cap)
-            raise_format(PyExc_NotImplementedError, format, i,
-                         static_cast<std::size_t>(elements.lengths[i]),
-                         static_cast<std::size_t>(cdist_simd_cap));
-}
-
-void check_hamming_lengths(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
-                           bool symmetric, const char *query_format, const char *target_format) {
-    const std::uint64_t nq = queries.size();
-    const std::uint64_t nt = symmetric ? 0 : targets.size();
-    if (nq == 0 && nt == 0)
-        return;
-    const std::uint64_t reference = nq > 0 ? queries.lengths[0] : targets.lengths[0];
-    for (std::uint64_t i = 1; i < nq; ++i)
-        if (queries.lengths[i] != reference)
-            raise_format(PyExc_ValueError, query_format, static_cast<std::size_t>(reference),
-                         static_cast<std::size_t>(i), static_cast<std::size_t>(queries.lengths[i]));
-    for (std::uint64_t j = 0; j < nt; ++j)
-        if (targets.lengths[j] != reference)
-            raise_format(PyExc_ValueError, target_format, static_cast<std::size_t>(reference),
-                         static_cast<std::size_t>(j), static_cast<std::size_t>(targets.lengths[j]));
-}
-
-std::uint64_t total_work_units(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
-                               bool symmetric) {
-    std::uint64_t total = 0;
-    const std::uint64_t nt = targets.size();
-    for (std::uint64_t i = 0; i < queries.size(); ++i) {
-        const std::uint64_t j0 = symmetric ? i + 1 : 0;
-        if (j0 < nt)
-            total += row_work_units(queries.lengths[i], targets.lengths.data() + j0, nt - j0);
-    }
-    return total;
-}
-
-} // namespace cdist_detail
-
 namespace cdist_simd {
 
 namespace {
-
-using cdist_detail::raise_format;
 
 // The cells are left uninitialised: the rows write every one of them (a symmetric row
 // also writes its diagonal cell), and no failure path exports the matrix.
@@ -308,19 +255,17 @@ class RowBlocks {
         const bool direct = direct_ && !context_.symmetric;
         std::int64_t *raw_int[PackedRows::max_tile_rows] = {};
         double *raw_jaro[PackedRows::max_tile_rows] = {};
-        if (packed_.jaro()) {
+        const auto point_raw_rows = [&]<class T>(T *cells, std::vector<T> &scratch, T **raw) {
             if (!direct)
-                s.raw_jaro.resize(rows * nt);
+                scratch.resize(rows * nt);
             for (std::uint64_t r = 0; r < rows; ++r)
-                raw_jaro[r] = direct ? context_.float_cells + (first + r) * nt
-                                     : s.raw_jaro.data() + r * nt;
+                raw[r] = direct ? cells + (first + r) * nt : scratch.data() + r * nt;
+        };
+        if (packed_.jaro()) {
+            point_raw_rows(context_.float_cells, s.raw_jaro, raw_jaro);
             packed_.jaro_values(s.packed, queries, lengths, rows, wanted, raw_jaro);
         } else {
-            if (!direct)
-                s.raw_int.resize(rows * nt);
-            for (std::uint64_t r = 0; r < rows; ++r)
-                raw_int[r] = direct ? context_.int_cells + (first + r) * nt
-                                    : s.raw_int.data() + r * nt;
+            point_raw_rows(context_.int_cells, s.raw_int, raw_int);
             packed_.distances(s.packed, queries, lengths, rows, wanted, raw_int);
         }
         if (direct)
@@ -356,6 +301,73 @@ class RowBlocks {
     std::uint64_t count_;
 };
 
+// A matrix of nq x nt cells, int64 or float64 by the scorer's class.
+CdistMatrix allocate_matrix(std::int32_t scorer, std::uint64_t nq, std::uint64_t nt) {
+    CdistMatrix matrix;
+    matrix.rows = nq;
+    matrix.cols = nt;
+    if (scorer_is_float_valued(scorer))
+        matrix.floats = matrix_cells<double>(nq, nt);
+    else
+        matrix.ints = matrix_cells<std::int64_t>(nq, nt);
+    return matrix;
+}
+
+// What the workers of one call share: the rows, their blocks, the order in which several
+// workers take the blocks (empty: block by block) and the strips waiting to be mirrored.
+struct MatrixFill {
+    const CdistRowContext &context;
+    const RowBlocks &blocks;
+    const std::vector<std::uint64_t> &order;
+    StripMirror &mirror;
+};
+
+// The body of each worker: blocks until none is left; each finished row counts towards its
+// strip's mirror and reports its units.
+void cdist_worker(const MatrixFill &fill, WorkerPool &pool, ProgressReport &report) {
+    RowBlocks::Scratch scratch;
+    std::uint64_t next = 0;
+    while (pool.take(next)) {
+        const std::uint64_t block = fill.order.empty() ? next : fill.order[next];
+        const auto [first, last] = fill.blocks.compute(block, scratch);
+        for (std::uint64_t row = first; row < last; ++row) {
+            fill.mirror.row_done(row);
+            if (report.on())
+                report(row_units(fill.context, row));
+        }
+    }
+}
+
+// Computes every row of the matrix on max(1, min(cpu_count, queries)) workers (one works on
+// the calling thread), reporting to `bar` (null: none). Called with the interpreter lock held;
+// returns with it held.
+void fill_matrix(const CdistRowContext &context, std::uint64_t cpu_count, PyObject *bar) {
+    const SequenceSnapshot &qs = *context.queries;
+    std::optional<StripMirror> mirror;
+    try {
+        mirror.emplace(context, qs.size());
+    } catch (const std::bad_alloc &) {
+        raise_memory_error();
+    }
+    // Rows go in blocks: one row each, or a tile of rows over the packed targets.
+    const PackedRows packed(*context.kernels, context.scorer, qs, *context.targets);
+    const RowBlocks blocks(context, packed);
+    const std::uint64_t n = worker_count(cpu_count, qs.size());
+    std::vector<std::uint64_t> order;
+    if (n > 1) {
+        try {
+            order = blocks.spread_order();
+        } catch (const std::bad_alloc &) {
+            raise_memory_error();
+        }
+    }
+    const MatrixFill fill{context, blocks, order, *mirror};
+    run_workers(blocks.count(), n, OneWorker::calling_thread, bar,
+                [&](WorkerPool &pool, ProgressReport &report) {
+                    cdist_worker(fill, pool, report);
+                });
+}
+
 } // namespace
 
 CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle targets,
@@ -363,165 +375,36 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
                        const JaroWinklerParams &jw) {
     const bool symmetric = queries.ptr() == targets.ptr();
     SequenceSnapshot query_snapshot, target_snapshot;
-    if (!snapshot(queries.ptr(), query_snapshot))
-        raise_not_implemented_error(
-            "cdist currently requires all queries to be byte-compatible (bytes / 1-byte "
-            "unicode). Wider unicode is not yet supported.");
-    if (!symmetric && !snapshot(targets.ptr(), target_snapshot))
-        raise_not_implemented_error(
-            "cdist currently requires all targets to be byte-compatible (bytes / 1-byte "
-            "unicode). Wider unicode is not yet supported.");
+    cdist_detail::snapshot_inputs(
+        queries, targets, symmetric, query_snapshot, target_snapshot,
+        "cdist currently requires all queries to be byte-compatible (bytes / 1-byte unicode). "
+        "Wider unicode is not yet supported.",
+        "cdist currently requires all targets to be byte-compatible (bytes / 1-byte unicode). "
+        "Wider unicode is not yet supported.");
     const SequenceSnapshot &qs = query_snapshot;
     const SequenceSnapshot &ts = symmetric ? query_snapshot : target_snapshot;
-    const std::uint64_t nq = qs.size(), nt = ts.size();
+    cdist_detail::check_lengths(
+        qs, ts, symmetric, scorer == 4 || scorer == 5,
+        {.query_cap = "cdist: query %zu has length %zu, above the SIMD cap of %zu",
+         .target_cap = "cdist: target %zu has length %zu, above the SIMD cap of %zu",
+         .hamming_query = "Hamming requires equal-length inputs (query 0 has length %zu, "
+                          "query %zu has length %zu)",
+         .hamming_target = "Hamming requires equal-length inputs (query 0 has length %zu, "
+                           "target %zu has length %zu)"});
+    cdist_detail::check_scorer_id(scorer);
 
-    cdist_detail::check_simd_cap(qs, "cdist: query %zu has length %zu, above the SIMD cap of %zu");
-    if (!symmetric)
-        cdist_detail::check_simd_cap(
-            ts, "cdist: target %zu has length %zu, above the SIMD cap of %zu");
-    if (scorer == 4 || scorer == 5)
-        cdist_detail::check_hamming_lengths(
-            qs, ts, symmetric,
-            "Hamming requires equal-length inputs (query 0 has length %zu, query %zu has "
-            "length %zu)",
-            "Hamming requires equal-length inputs (query 0 has length %zu, target %zu has "
-            "length %zu)");
-    if (scorer < 0 || scorer > 11)
-        raise_format(PyExc_RuntimeError, "cdist: unexpected double-valued scorer (%d)", scorer);
-
-    CdistMatrix matrix;
-    matrix.rows = nq;
-    matrix.cols = nt;
-    const bool float_valued = scorer_is_float_valued(scorer);
-    if (float_valued)
-        matrix.floats = matrix_cells<double>(nq, nt);
-    else
-        matrix.ints = matrix_cells<std::int64_t>(nq, nt);
-
-    nb::object bar;
-    bool progress = false;
-    if (!tqdm.is_none()) {
-        const std::uint64_t total = cdist_detail::total_work_units(qs, ts, symmetric);
-        PyObject *opened = progress_open(tqdm.ptr(), total);
-        if (!opened)
-            raise_pending_error();
-        bar = nb::steal(opened);
-        progress = !bar.is_none();
-    }
-
+    CdistMatrix matrix = allocate_matrix(scorer, qs.size(), ts.size());
+    const nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, symmetric);
     const CdistRowContext context{&kernels,
                                   symmetric,
                                   &qs,
                                   &ts,
                                   scorer,
                                   jw,
-                                  float_valued ? matrix.floats->data() : nullptr,
-                                  float_valued ? nullptr : matrix.ints->data()};
-    std::optional<StripMirror> mirror;
-    try {
-        mirror.emplace(context, nq);
-    } catch (const std::bad_alloc &) {
-        raise_memory_error();
-    }
-    // Rows go in blocks: one row each, or a tile of rows over the packed targets.
-    const PackedRows packed(kernels, scorer, qs, ts);
-    const RowBlocks blocks(context, packed);
-    const std::uint64_t n = worker_count(cpu_count, nq);
-    WorkerFailure failure;
-    bool update_failed = false;
-
-    if (n == 1) {
-        ReleasedInterpreter released;
-        try {
-            RowBlocks::Scratch scratch;
-            for (std::uint64_t block = 0; block < blocks.count() && !update_failed; ++block) {
-                const auto [first, last] = blocks.compute(block, scratch);
-                for (std::uint64_t row = first; row < last; ++row) {
-                    mirror->row_done(row);
-                    if (!progress)
-                        continue;
-                    const std::uint64_t units = row_units(context, row);
-                    if (units == 0)
-                        continue;
-                    ReleasedInterpreter::Reacquired lock(released);
-                    if (!progress_update(bar.ptr(), units)) {
-                        update_failed = true;
-                        break;
-                    }
-                }
-            }
-        } catch (...) {
-            failure.record_current();
-        }
-    } else {
-        std::atomic<std::uint64_t> next_block{0};
-        std::vector<std::uint64_t> order;
-        try {
-            order = blocks.spread_order();
-        } catch (const std::bad_alloc &) {
-            raise_memory_error();
-        }
-        std::atomic<bool> stop{false};
-        ProgressQueue queue(n);
-        std::vector<std::thread> workers;
-        try {
-            workers.reserve(n);
-        } catch (const std::bad_alloc &) {
-            raise_memory_error();
-        } catch (const std::length_error &) {
-            raise_memory_error();
-        }
-        auto worker = [&] {
-            try {
-                RowBlocks::Scratch scratch;
-                while (!stop.load(std::memory_order_relaxed)) {
-                    const std::uint64_t next = next_block.fetch_add(1);
-                    if (next >= blocks.count())
-                        break;
-                    const auto [first, last] = blocks.compute(order[next], scratch);
-                    for (std::uint64_t row = first; row < last; ++row) {
-                        mirror->row_done(row);
-                        // Without a progress object the calling thread only waits for the
-                        // workers to end, so the rows are not announced; nor are rows
-                        // without columns, whose zero units call no update.
-                        if (progress)
-                            if (const std::uint64_t units = row_units(context, row); units > 0)
-                                queue.push(units);
-                    }
-                }
-            } catch (...) {
-                failure.record_current();
-                stop.store(true);
-            }
-            queue.producer_done();
-        };
-        ReleasedInterpreter released;
-        for (std::uint64_t w = 0; w < n; ++w) {
-            try {
-                workers.emplace_back(worker);
-            } catch (...) {
-                failure.record_current();
-                stop.store(true);
-                for (std::uint64_t missing = w; missing < n; ++missing)
-                    queue.producer_done();
-                break;
-            }
-        }
-        update_failed = !forward_progress(queue, progress ? bar.ptr() : nullptr, released,
-                                          stop);
-        for (std::thread &thread : workers)
-            thread.join();
-    }
-    if (update_failed)
-        raise_pending_error();
-    failure.raise_if_failed();
-
-    if (progress) {
-        PyObject *closed = PyObject_CallMethod(bar.ptr(), "close", nullptr);
-        if (!closed)
-            raise_pending_error();
-        Py_DECREF(closed);
-    }
+                                  matrix.floats ? matrix.floats->data() : nullptr,
+                                  matrix.ints ? matrix.ints->data() : nullptr};
+    fill_matrix(context, cpu_count, cdist_detail::progress_target(bar));
+    cdist_detail::close_progress(bar);
     return matrix;
 }
 

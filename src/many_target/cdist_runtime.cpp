@@ -1,4 +1,4 @@
-// Input snapshots, row scoring and the progress channel of the all-pairs functions.
+// Input snapshots and row scoring of the all-pairs functions.
 #include "many_target/cdist_runtime.h"
 
 #include <algorithm>
@@ -6,7 +6,6 @@
 #include <cstring>
 #include <new>
 
-#include "frame/errors.h"
 #include "many_target/packed_rows.h"
 
 namespace tarnwick {
@@ -126,6 +125,18 @@ std::uint64_t hamming_count(const std::uint8_t *a, const std::uint8_t *b, std::u
     return d;
 }
 
+using PairDistance = std::int64_t (*)(const std::uint8_t *query, std::uint64_t m,
+                                      const std::uint8_t *target, std::uint64_t n);
+
+// Each target's distance from a per-pair kernel: true Damerau-Levenshtein, and the queries
+// over 64 bytes that the restricted Damerau-Levenshtein and Indel row kernels do not take.
+void pair_distances(PairDistance pair, const std::uint8_t *query, std::uint64_t lq,
+                    const std::uint8_t *const *targets, const std::uint64_t *target_lengths,
+                    std::uint64_t count, std::int64_t *out) {
+    for (std::uint64_t k = 0; k < count; ++k)
+        out[k] = pair(query, lq, targets[k], target_lengths[k]);
+}
+
 std::uint64_t common_prefix(const std::uint8_t *a, std::uint64_t m, const std::uint8_t *b,
                             std::uint64_t n, std::uint64_t cap) {
     std::uint64_t limit = cap < m ? cap : m;
@@ -167,9 +178,8 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
     case 3: {
         const bool kernel_path = scorer == 1 || lq <= 64;
         if (!kernel_path) {
-            for (std::uint64_t k = 0; k < count; ++k)
-                distances[k] =
-                    kernels.damerau_levenshtein_pair(query, lq, targets[k], target_lengths[k]);
+            pair_distances(kernels.damerau_levenshtein_pair, query, lq, targets, target_lengths,
+                           count, distances.data());
             break;
         }
         std::vector<std::uint64_t> limits;
@@ -206,8 +216,8 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
         if (lq <= 64)
             kernels.indel(query, lq, targets, target_lengths, count, distances.data());
         else
-            for (std::uint64_t k = 0; k < count; ++k)
-                distances[k] = kernels.indel_pair(query, lq, targets[k], target_lengths[k]);
+            pair_distances(kernels.indel_pair, query, lq, targets, target_lengths, count,
+                           distances.data());
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint64_t total = lq + target_lengths[k];
             out[k] =
@@ -215,9 +225,8 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
         }
         return;
     case 11:
-        for (std::uint64_t k = 0; k < count; ++k)
-            distances[k] =
-                kernels.true_damerau_levenshtein_pair(query, lq, targets[k], target_lengths[k]);
+        pair_distances(kernels.true_damerau_levenshtein_pair, query, lq, targets, target_lengths,
+                       count, distances.data());
         break;
     default:
         return; // callers pass float-valued ids only
@@ -309,8 +318,8 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
         if (lq <= 64)
             kernels.damerau_levenshtein(query, lq, targets, lengths, count, nullptr, cells);
         else
-            for (std::uint64_t k = 0; k < count; ++k)
-                cells[k] = kernels.damerau_levenshtein_pair(query, lq, targets[k], lengths[k]);
+            pair_distances(kernels.damerau_levenshtein_pair, query, lq, targets, lengths, count,
+                           cells);
         break;
     case 4:
         for (std::uint64_t k = 0; k < count; ++k)
@@ -320,12 +329,11 @@ void cdist_row(const CdistRowContext &c, std::uint64_t row) {
         if (lq <= 64)
             kernels.indel(query, lq, targets, lengths, count, cells);
         else
-            for (std::uint64_t k = 0; k < count; ++k)
-                cells[k] = kernels.indel_pair(query, lq, targets[k], lengths[k]);
+            pair_distances(kernels.indel_pair, query, lq, targets, lengths, count, cells);
         break;
     case 10:
-        for (std::uint64_t k = 0; k < count; ++k)
-            cells[k] = kernels.true_damerau_levenshtein_pair(query, lq, targets[k], lengths[k]);
+        pair_distances(kernels.true_damerau_levenshtein_pair, query, lq, targets, lengths, count,
+                       cells);
         break;
     default:
         return; // ids are validated before any row runs
@@ -385,101 +393,6 @@ double length_score_bound(std::int32_t scorer, std::uint64_t lq, std::uint64_t l
     default:
         return 1.0;
     }
-}
-
-void ProgressQueue::push(std::uint64_t units) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        units_.push_back(units);
-    }
-    ready_.notify_one();
-}
-
-void ProgressQueue::producer_done() {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        --producers_left_;
-    }
-    ready_.notify_all();
-}
-
-bool ProgressQueue::pop(std::uint64_t &units) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    ready_.wait(lock, [this] { return !units_.empty() || producers_left_ == 0; });
-    if (units_.empty())
-        return false;
-    units = units_.front();
-    units_.pop_front();
-    return true;
-}
-
-void WorkerFailure::record_current() noexcept {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (failed_.load(std::memory_order_relaxed))
-        return;
-    try {
-        throw;
-    } catch (const std::bad_alloc &) {
-        out_of_memory_ = true;
-    } catch (const std::exception &e) {
-        try {
-            message_ = e.what();
-        } catch (...) {
-            out_of_memory_ = true;
-        }
-    } catch (...) {
-        message_ = "unknown failure on a worker thread";
-    }
-    failed_.store(true, std::memory_order_release);
-}
-
-void WorkerFailure::raise_if_failed() {
-    if (!failed())
-        return;
-    if (out_of_memory_)
-        raise_memory_error();
-    raise_runtime_error(message_.empty() ? "worker thread failed" : message_.c_str());
-}
-
-bool progress_update(PyObject *bar, std::uint64_t units) {
-    PyObject *count = PyLong_FromUnsignedLongLong(units);
-    if (!count)
-        return false;
-    PyObject *result = PyObject_CallMethod(bar, "update", "O", count);
-    Py_DECREF(count);
-    if (!result)
-        return false;
-    Py_DECREF(result);
-    return true;
-}
-
-bool forward_progress(ProgressQueue &queue, PyObject *bar, ReleasedInterpreter &released,
-                      std::atomic<bool> &stop) {
-    bool update_failed = false;
-    std::uint64_t units = 0;
-    while (queue.pop(units)) {
-        if (!bar || units == 0 || update_failed)
-            continue;
-        ReleasedInterpreter::Reacquired lock(released);
-        if (!progress_update(bar, units)) {
-            update_failed = true;
-            stop.store(true); // the remaining rows are abandoned
-        }
-    }
-    return !update_failed;
-}
-
-PyObject *progress_open(PyObject *tqdm, std::uint64_t total) {
-    PyObject *args = PyTuple_New(0);
-    PyObject *kwargs = PyDict_New();
-    PyObject *value = PyLong_FromUnsignedLongLong(total);
-    PyObject *bar = nullptr;
-    if (args && kwargs && value && PyDict_SetItemString(kwargs, "total", value) == 0)
-        bar = PyObject_Call(tqdm, args, kwargs);
-    Py_XDECREF(value);
-    Py_XDECREF(kwargs);
-    Py_XDECREF(args);
-    return bar;
 }
 
 } // namespace tarnwick

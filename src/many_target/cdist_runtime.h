@@ -1,15 +1,10 @@
-// Shared pieces of the all-pairs functions: input snapshots, row kernels, row scoring,
-// work units, the worker-count rule, the progress channel and the length bound.
+// Shared pieces of the all-pairs functions: input snapshots, row kernels, row scoring, work
+// units and the length bound. The workers that run the rows are in row_workers.h.
 #pragma once
 
 #include <Python.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <mutex>
-#include <string>
 #include <vector>
 
 #include "many_target/packed_view.h"
@@ -134,86 +129,8 @@ void threshold_row_compute(const RowKernels &kernels, std::int32_t scorer,
 std::uint64_t row_work_units(std::uint64_t query_length, const std::uint64_t *target_lengths,
                              std::uint64_t count);
 
-// max(1, min(cpu_count, number of queries)).
-inline std::uint64_t worker_count(std::uint64_t cpu_count, std::uint64_t query_count) {
-    const std::uint64_t n = cpu_count < query_count ? cpu_count : query_count;
-    return n <= 1 ? 1 : n;
-}
-
 // Upper bound of a normalised score from the two lengths alone; NaN when undefined.
 double length_score_bound(std::int32_t scorer, std::uint64_t lq, std::uint64_t lt,
                           double prefix_weight, std::uint64_t prefix_cap);
-
-// Work units of finished rows on their way from the workers to the calling thread.
-// Every worker announces its end, so the consumer never waits for a row that a failed
-// worker will not deliver.
-class ProgressQueue {
-  public:
-    explicit ProgressQueue(std::uint64_t producers) : producers_left_(producers) {}
-    void push(std::uint64_t units);
-    void producer_done();
-    // Waits for the next entry; false once every producer is done and nothing is queued.
-    bool pop(std::uint64_t &units);
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable ready_;
-    std::deque<std::uint64_t> units_;
-    std::uint64_t producers_left_;
-};
-
-// The first failure of any worker, reported by the calling thread after the join.
-class WorkerFailure {
-  public:
-    // Records the exception in flight; call from a catch block.
-    void record_current() noexcept;
-    bool failed() const { return failed_.load(std::memory_order_acquire); }
-    // Raises MemoryError or RuntimeError for a recorded failure; needs the lock.
-    void raise_if_failed();
-
-  private:
-    std::mutex mutex_;
-    std::atomic<bool> failed_{false};
-    bool out_of_memory_ = false;
-    std::string message_;
-};
-
-// Holds the interpreter lock released for its lifetime; `Reacquired` takes it back for
-// a short Python call inside that region.
-class ReleasedInterpreter {
-  public:
-    ReleasedInterpreter() : state_(PyEval_SaveThread()) {}
-    ~ReleasedInterpreter() { PyEval_RestoreThread(state_); }
-    ReleasedInterpreter(const ReleasedInterpreter &) = delete;
-    ReleasedInterpreter &operator=(const ReleasedInterpreter &) = delete;
-
-    class Reacquired {
-      public:
-        explicit Reacquired(ReleasedInterpreter &outer) : outer_(outer) {
-            PyEval_RestoreThread(outer_.state_);
-        }
-        ~Reacquired() { outer_.state_ = PyEval_SaveThread(); }
-        Reacquired(const Reacquired &) = delete;
-        Reacquired &operator=(const Reacquired &) = delete;
-
-      private:
-        ReleasedInterpreter &outer_;
-    };
-
-  private:
-    PyThreadState *state_;
-};
-
-// Calls `bar.update(units)`; false with the Python error pending when it raises.
-bool progress_update(PyObject *bar, std::uint64_t units);
-
-// Drains `queue` until every producer is done, handing each positive unit count to `bar`
-// (null: no progress object) with the interpreter lock taken back just for that call. Once
-// an update raises, the rest are dropped, `stop` is set and false is returned; the error
-// is pending when `released` restores the lock.
-bool forward_progress(ProgressQueue &queue, PyObject *bar, ReleasedInterpreter &released,
-                      std::atomic<bool> &stop);
-// Calls `tqdm(total=total)`; a new reference, or null with the error pending.
-PyObject *progress_open(PyObject *tqdm, std::uint64_t total);
 
 } // namespace tarnwick

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
-#include <system_error>
 
 #include "frame/errors.h"
 #include "many_target/cdist.h"
@@ -16,7 +15,7 @@ namespace cdist_threshold {
 
 namespace {
 
-using cdist_detail::raise_format;
+using cdist_detail::KeptColumns;
 
 // Appends one item, waiting while the queue is full; false once the iterator has asked
 // the workers to stop.
@@ -40,49 +39,36 @@ void score_rows(State &s, const RowCompute &compute) {
     const SequenceSnapshot &qs = s.queries;
     const SequenceSnapshot &ts = s.target_view();
     const std::uint64_t nt = s.nt;
-    std::vector<double> scores(nt, 0.0);
-    std::vector<const std::uint8_t *> kept_data(nt);
-    std::vector<std::uint64_t> kept_lengths(nt);
-    std::vector<std::uint64_t> kept_columns(nt);
-    PackedRows::Scratch packed_scratch;
-    std::vector<double> row_scores(s.packed ? nt : 0);
+    KeptColumns kept(nt, s.packed ? nt : 0);
     ThresholdQueue &queue = *s.queue;
 
-    while (!s.stop.load(std::memory_order_relaxed)) {
-        const std::uint64_t row = s.next_row.fetch_add(1);
-        if (row >= s.nq)
-            return;
+    std::uint64_t row = 0;
+    while (s.pool.take(row)) {
         const std::uint64_t lq = qs.lengths[row];
-        std::uint64_t units = 0, kept = 0, longest = 0;
+        std::uint64_t units = 0;
+        kept.clear();
         for (std::uint64_t j = s.symmetric ? row + 1 : 0; j < nt; ++j) {
             const std::uint64_t lt = ts.lengths[j];
             units += row_work_units(lq, &lt, 1);
             if (s.threshold >
                 length_score_bound(s.scorer, lq, lt, s.jw.prefix_weight, s.jw.prefix_cap))
                 continue;
-            kept_data[kept] = ts.data[j];
-            kept_lengths[kept] = lt;
-            kept_columns[kept] = j;
-            longest = std::max(longest, lt);
-            ++kept;
+            kept.keep(ts.data[j], lt, j);
         }
-        if (kept > 0) {
-            if (s.packed) {
-                s.packed->similarity_row(packed_scratch, s.scorer, qs.data[row], lq, ts, s.jw,
-                                         row_scores.data());
-                for (std::uint64_t e = 0; e < kept; ++e)
-                    scores[e] = row_scores[kept_columns[e]];
-            } else {
-                compute(row, kept_data.data(), kept_lengths.data(), kept, longest,
-                        scores.data());
-            }
-            for (std::uint64_t e = 0; e < kept; ++e) {
-                const double score = scores[e];
+        if (kept.count > 0) {
+            if (s.packed)
+                kept.score_packed(*s.packed, s.scorer, qs.data[row], lq, ts, s.jw);
+            else
+                compute(row, kept.data.data(), kept.lengths.data(), kept.count, kept.longest,
+                        kept.scores.data());
+            for (std::uint64_t e = 0; e < kept.count; ++e) {
+                const double score = kept.scores[e];
+                const std::uint64_t column = kept.columns[e];
                 if (!(score >= s.threshold))
                     continue;
-                if (!push(queue, {0, score, row, kept_columns[e], 0}))
+                if (!push(queue, {0, score, row, column, 0}))
                     return;
-                if (s.symmetric && !push(queue, {0, score, kept_columns[e], row, 0}))
+                if (s.symmetric && !push(queue, {0, score, column, row, 0}))
                     return;
             }
         }
@@ -93,12 +79,7 @@ void score_rows(State &s, const RowCompute &compute) {
 
 void threshold_worker(std::shared_ptr<State> state, RowCompute compute) {
     State &s = *state;
-    try {
-        score_rows(s, compute);
-    } catch (...) {
-        s.failure.record_current();
-        s.stop.store(true);
-    }
+    s.pool.run([&] { score_rows(s, compute); });
     if (s.active_workers.fetch_sub(1) == 1) {
         {
             std::lock_guard<std::mutex> lock(s.queue->mutex);
@@ -110,16 +91,14 @@ void threshold_worker(std::shared_ptr<State> state, RowCompute compute) {
 
 // Asks every worker to stop, wakes the waiting ones and joins them, in start order.
 void stop_and_join(State &s) {
-    s.stop.store(true);
+    s.pool.stop();
     {
         std::lock_guard<std::mutex> lock(s.queue->mutex);
         s.queue->stop = true;
     }
     s.queue->not_full.notify_all();
     s.queue->not_empty.notify_all();
-    for (std::thread &worker : s.workers)
-        if (worker.joinable())
-            worker.join();
+    s.pool.join();
 }
 
 } // namespace
@@ -134,21 +113,15 @@ void RowCompute::operator()(std::uint64_t row, const std::uint8_t *const *target
 void spawn_workers(const std::shared_ptr<State> &state, const RowCompute &compute,
                    std::uint64_t n) {
     State &s = *state;
-    try {
-        s.workers.reserve(n);
-    } catch (const std::exception &) {
-        raise_memory_error();
-    }
+    s.pool.reserve(n);
     s.active_workers.store(n);
-    for (std::uint64_t w = 0; w < n; ++w) {
-        try {
-            s.workers.emplace_back(threshold_worker, state, compute);
-        } catch (const std::system_error &e) {
-            // The threads that did start see stop at their next row or push.
-            s.active_workers.fetch_sub(n - w);
-            stop_and_join(s);
-            raise_runtime_error(e.what());
-        }
+    const bool started = s.pool.start(
+        n, [state, compute] { threshold_worker(state, compute); },
+        [&](std::uint64_t missing) { s.active_workers.fetch_sub(missing); });
+    if (!started) {
+        // The threads that did start see stop at their next row or push.
+        stop_and_join(s);
+        s.pool.failure().raise_if_failed();
     }
 }
 
@@ -212,12 +185,10 @@ nb::object ThresholdIterator::next() {
             }
         }
         if (!have_item) {
-            if (s.failure.failed()) {
+            if (s.pool.failure().failed()) {
                 // Every worker has exited; join them before the failure reaches Python.
-                for (std::thread &worker : s.workers)
-                    if (worker.joinable())
-                        worker.join();
-                s.failure.raise_if_failed();
+                s.pool.join();
+                s.pool.failure().raise_if_failed();
             }
             return nb::object();
         }
@@ -245,8 +216,7 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
     if (scorer_is_distance(scorer))
         raise_value_error("cdist_above_threshold requires a normalized (similarity) scorer "
                           "that returns a float in [0, 1].");
-    if (scorer < 0 || scorer > 11)
-        raise_format(PyExc_RuntimeError, "cdist: unexpected double-valued scorer (%d)", scorer);
+    cdist_detail::check_scorer_id(scorer);
     if (!(threshold >= 0.0 && threshold <= 1.0))
         raise_value_error("threshold must be a float in [0, 1].");
 
@@ -259,33 +229,28 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
     State &s = *state;
     s.threshold = threshold;
     s.symmetric = queries.ptr() == targets.ptr();
-    if (!snapshot(queries.ptr(), s.queries) ||
-        (!s.symmetric && !snapshot(targets.ptr(), s.targets)))
-        raise_not_implemented_error(
-            "cdist_above_threshold currently requires byte-compatible inputs (bytes / 1-byte "
-            "unicode). Wider unicode is not yet supported.");
+    const char *const byte_compatible =
+        "cdist_above_threshold currently requires byte-compatible inputs (bytes / 1-byte "
+        "unicode). Wider unicode is not yet supported.";
+    cdist_detail::snapshot_inputs(queries, targets, s.symmetric, s.queries, s.targets,
+                                  byte_compatible, byte_compatible);
     const SequenceSnapshot &qs = s.queries;
     const SequenceSnapshot &ts = s.target_view();
     s.nq = qs.size();
     s.nt = ts.size();
+    cdist_detail::check_lengths(
+        qs, ts, s.symmetric, scorer == 5,
+        {.query_cap = "cdist_above_threshold: query %zu length %zu > SIMD cap %zu",
+         .target_cap = "cdist_above_threshold: target %zu length %zu > SIMD cap %zu",
+         .hamming_query =
+             "Hamming requires equal-length inputs (query 0 length %zu, query %zu length %zu)",
+         .hamming_target =
+             "Hamming requires equal-length inputs (query 0 length %zu, target %zu length %zu)"});
 
-    cdist_detail::check_simd_cap(qs, "cdist_above_threshold: query %zu length %zu > SIMD cap %zu");
-    if (!s.symmetric)
-        cdist_detail::check_simd_cap(
-            ts, "cdist_above_threshold: target %zu length %zu > SIMD cap %zu");
-    if (scorer == 5)
-        cdist_detail::check_hamming_lengths(
-            qs, ts, s.symmetric,
-            "Hamming requires equal-length inputs (query 0 length %zu, query %zu length %zu)",
-            "Hamming requires equal-length inputs (query 0 length %zu, target %zu length %zu)");
-
-    if (!tqdm.is_none()) {
-        PyObject *bar =
-            progress_open(tqdm.ptr(), cdist_detail::total_work_units(qs, ts, s.symmetric));
-        if (!bar)
-            raise_pending_error();
-        s.bar = bar;
-        s.progress = bar != Py_None;
+    nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, s.symmetric);
+    if (!bar.is_none()) {
+        s.bar = bar.release().ptr();
+        s.progress = true;
     }
 
     try {
@@ -304,6 +269,7 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
     }
     if (packed->active())
         s.packed = std::move(packed);
+    s.pool.set_rows(s.nq);
     const RowCompute compute{state.get()};
     spawn_workers(state, compute, worker_count(cpu_count, s.nq));
     return ThresholdIterator(std::move(state));

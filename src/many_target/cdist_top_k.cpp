@@ -5,7 +5,6 @@
 #include <limits>
 #include <new>
 #include <stdexcept>
-#include <thread>
 
 #include "frame/errors.h"
 #include "many_target/cdist.h"
@@ -18,8 +17,6 @@ namespace tarnwick {
 namespace cdist_topk {
 
 namespace {
-
-using cdist_detail::raise_format;
 
 // Heap order: the root is the lowest kept score.
 bool score_greater(const ScoredPair &a, const ScoredPair &b) { return a.score > b.score; }
@@ -52,37 +49,26 @@ struct TopKCall {
     std::uint64_t k;
     bool reject_duplicates;
     JaroWinklerParams jw;
-    bool progress;
     std::vector<std::uint32_t> rows;    // query indices, longest first
     std::vector<std::uint32_t> columns; // the rows again when symmetric, else 0..nt-1
     std::vector<std::vector<ScoredPair>> heaps;
     std::atomic<double> shared_cutoff{-std::numeric_limits<double>::infinity()};
-    std::atomic<std::uint64_t> next_position{0};
     std::atomic<std::uint64_t> next_slot{0};
-    std::atomic<bool> stop{false};
-    ProgressQueue *queue;
     const PackedRows *packed;
-    WorkerFailure failure;
 };
 
-void top_k_worker(TopKCall &call) {
+// The body of each worker: row positions from the pool until none is left, the pairs kept in
+// the worker's own heap.
+void top_k_worker(TopKCall &call, WorkerPool &pool, ProgressReport &report) {
     std::vector<ScoredPair> &heap = call.heaps[call.next_slot.fetch_add(1)];
     const SequenceSnapshot &qs = *call.queries;
     const SequenceSnapshot &ts = *call.targets;
-    const std::uint64_t nq = call.rows.size();
     const std::uint64_t ncols = call.columns.size();
     const std::uint64_t k = call.k;
-    std::vector<double> scores(ncols, 0.0);
-    std::vector<const std::uint8_t *> kept_data(ncols);
-    std::vector<std::uint64_t> kept_lengths(ncols);
-    std::vector<std::uint32_t> kept_columns(ncols);
-    PackedRows::Scratch packed_scratch;
-    std::vector<double> row_scores(call.packed->active() ? ts.size() : 0);
+    cdist_detail::KeptColumns kept(ncols, call.packed->active() ? ts.size() : 0);
 
-    while (!call.stop.load(std::memory_order_relaxed)) {
-        const std::uint64_t p = call.next_position.fetch_add(1);
-        if (p >= nq)
-            break;
+    std::uint64_t p = 0;
+    while (pool.take(p)) {
         const std::uint32_t qi = call.rows[p];
         const std::uint8_t *query = qs.data[qi];
         const std::uint64_t lq = qs.lengths[qi];
@@ -90,7 +76,8 @@ void top_k_worker(TopKCall &call) {
         if (k >= 1 && heap.size() == k)
             c = std::max(heap.front().score, c);
 
-        std::uint64_t units = 0, kept = 0, longest = 0;
+        std::uint64_t units = 0;
+        kept.clear();
         for (std::uint64_t pos = call.symmetric ? p + 1 : 0; pos < ncols; ++pos) {
             const std::uint32_t t = call.columns[pos];
             const std::uint64_t lt = ts.lengths[t];
@@ -98,28 +85,20 @@ void top_k_worker(TopKCall &call) {
             if (c >=
                 length_score_bound(call.scorer, lq, lt, call.jw.prefix_weight, call.jw.prefix_cap))
                 continue;
-            kept_data[kept] = ts.data[t];
-            kept_lengths[kept] = lt;
-            kept_columns[kept] = t;
-            longest = std::max(longest, lt);
-            ++kept;
+            kept.keep(ts.data[t], lt, t);
         }
-        if (kept > 0) {
-            if (call.packed->active()) {
-                call.packed->similarity_row(packed_scratch, call.scorer, query, lq, ts, call.jw,
-                                            row_scores.data());
-                for (std::uint64_t e = 0; e < kept; ++e)
-                    scores[e] = row_scores[kept_columns[e]];
-            } else {
-                normalized_row_scores(*call.kernels, call.scorer, query, lq, kept_data.data(),
-                                      kept_lengths.data(), kept, longest, scores.data(), call.jw,
-                                      std::max(c, 0.0));
-            }
-            for (std::uint64_t e = 0; e < kept; ++e) {
-                const double s = scores[e];
-                const std::uint32_t t = kept_columns[e];
-                if (call.reject_duplicates && s == 1.0 && lq == kept_lengths[e] && lq > 0 &&
-                    std::memcmp(query, kept_data[e], lq) == 0)
+        if (kept.count > 0) {
+            if (call.packed->active())
+                kept.score_packed(*call.packed, call.scorer, query, lq, ts, call.jw);
+            else
+                normalized_row_scores(*call.kernels, call.scorer, query, lq, kept.data.data(),
+                                      kept.lengths.data(), kept.count, kept.longest,
+                                      kept.scores.data(), call.jw, std::max(c, 0.0));
+            for (std::uint64_t e = 0; e < kept.count; ++e) {
+                const double s = kept.scores[e];
+                const auto t = static_cast<std::uint32_t>(kept.columns[e]);
+                if (call.reject_duplicates && s == 1.0 && lq == kept.lengths[e] && lq > 0 &&
+                    std::memcmp(query, kept.data[e], lq) == 0)
                     continue;
                 offer(heap, k, {s, qi, t});
                 if (call.symmetric)
@@ -128,8 +107,7 @@ void top_k_worker(TopKCall &call) {
         }
         if (k >= 1 && heap.size() == k)
             raise_cutoff(call.shared_cutoff, heap.front().score);
-        if (call.progress)
-            call.queue->push(units);
+        report(units);
     }
 }
 
@@ -149,43 +127,30 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
     if (scorer_is_distance(scorer))
         raise_value_error("cdist_top_k requires a normalized (similarity) scorer that returns a "
                           "float in [0, 1].");
-    if (scorer < 0 || scorer > 11)
-        raise_format(PyExc_RuntimeError, "cdist: unexpected double-valued scorer (%d)", scorer);
+    cdist_detail::check_scorer_id(scorer);
 
     const bool symmetric = queries.ptr() == targets.ptr();
     SequenceSnapshot query_snapshot, target_snapshot;
-    if (!snapshot(queries.ptr(), query_snapshot) ||
-        (!symmetric && !snapshot(targets.ptr(), target_snapshot)))
-        raise_not_implemented_error(
-            "cdist_top_k currently requires byte-compatible inputs (bytes / 1-byte unicode). "
-            "Wider unicode is not yet supported.");
+    const char *const byte_compatible =
+        "cdist_top_k currently requires byte-compatible inputs (bytes / 1-byte unicode). "
+        "Wider unicode is not yet supported.";
+    cdist_detail::snapshot_inputs(queries, targets, symmetric, query_snapshot, target_snapshot,
+                                  byte_compatible, byte_compatible);
     const SequenceSnapshot &qs = query_snapshot;
     const SequenceSnapshot &ts = symmetric ? query_snapshot : target_snapshot;
     const std::uint64_t nq = qs.size(), nt = ts.size();
     check_index_range(nq, nt);
+    cdist_detail::check_lengths(
+        qs, ts, symmetric, scorer == 5,
+        {.query_cap = "cdist_top_k: query %zu length %zu > SIMD cap %zu",
+         .target_cap = "cdist_top_k: target %zu length %zu > SIMD cap %zu",
+         .hamming_query =
+             "Hamming requires equal-length inputs (query 0 length %zu, query %zu length %zu)",
+         .hamming_target =
+             "Hamming requires equal-length inputs (query 0 length %zu, target %zu length %zu)"});
 
-    cdist_detail::check_simd_cap(qs, "cdist_top_k: query %zu length %zu > SIMD cap %zu");
-    if (!symmetric)
-        cdist_detail::check_simd_cap(ts, "cdist_top_k: target %zu length %zu > SIMD cap %zu");
-    if (scorer == 5)
-        cdist_detail::check_hamming_lengths(
-            qs, ts, symmetric,
-            "Hamming requires equal-length inputs (query 0 length %zu, query %zu length %zu)",
-            "Hamming requires equal-length inputs (query 0 length %zu, target %zu length %zu)");
-
-    nb::object bar;
-    bool progress = false;
-    if (!tqdm.is_none()) {
-        PyObject *opened =
-            progress_open(tqdm.ptr(), cdist_detail::total_work_units(qs, ts, symmetric));
-        if (!opened)
-            raise_pending_error();
-        bar = nb::steal(opened);
-        progress = !bar.is_none();
-    }
-
+    const nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, symmetric);
     const std::uint64_t n = worker_count(cpu_count, nq);
-    ProgressQueue queue(n);
     const PackedRows packed(kernels, scorer, qs, ts);
     TopKCall call{.kernels = &kernels,
                   .queries = &qs,
@@ -195,14 +160,10 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
                   .k = k,
                   .reject_duplicates = reject_duplicates,
                   .jw = jw,
-                  .progress = progress,
                   .rows = {},
                   .columns = {},
                   .heaps = {},
-                  .queue = &queue,
-                  .packed = &packed,
-                  .failure = {}};
-    std::vector<std::thread> workers;
+                  .packed = &packed};
     try {
         call.rows.resize(nq);
         for (std::uint64_t i = 0; i < nq; ++i)
@@ -220,43 +181,15 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
         call.heaps.resize(n);
         for (auto &heap : call.heaps)
             heap.reserve(k);
-        workers.reserve(n);
     } catch (const std::length_error &e) {
         raise_value_error(e.what());
     } catch (const std::bad_alloc &) {
         raise_memory_error();
     }
-
-    bool update_failed = false;
-    {
-        ReleasedInterpreter released;
-        for (std::uint64_t w = 0; w < n; ++w) {
-            try {
-                workers.emplace_back([&call] {
-                    try {
-                        top_k_worker(call);
-                    } catch (...) {
-                        call.failure.record_current();
-                        call.stop.store(true);
-                    }
-                    call.queue->producer_done();
+    run_workers(nq, n, OneWorker::own_thread, cdist_detail::progress_target(bar),
+                [&](WorkerPool &pool, ProgressReport &report) {
+                    top_k_worker(call, pool, report);
                 });
-            } catch (...) {
-                call.failure.record_current();
-                call.stop.store(true);
-                for (std::uint64_t missing = w; missing < n; ++missing)
-                    queue.producer_done();
-                break;
-            }
-        }
-        update_failed = !forward_progress(queue, progress ? bar.ptr() : nullptr, released,
-                                          call.stop);
-        for (std::thread &thread : workers)
-            thread.join();
-    }
-    if (update_failed)
-        raise_pending_error();
-    call.failure.raise_if_failed();
 
     std::vector<ScoredPair> merged;
     try {
@@ -267,12 +200,7 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
         raise_memory_error();
     }
 
-    if (progress) {
-        PyObject *closed = PyObject_CallMethod(bar.ptr(), "close", nullptr);
-        if (!closed)
-            raise_pending_error();
-        Py_DECREF(closed);
-    }
+    cdist_detail::close_progress(bar);
 
     nb::list result = nb::steal<nb::list>(PyList_New(static_cast<Py_ssize_t>(merged.size())));
     if (!result.is_valid())

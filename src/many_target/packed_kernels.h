@@ -21,6 +21,22 @@ template <> struct SignedLane<16> { using type = std::int16_t; };
 template <> struct SignedLane<32> { using type = std::int32_t; };
 template <> struct SignedLane<64> { using type = std::int64_t; };
 
+// Calls f.template operator()<Bits>() with the lane width of a class: 8, 16, 32 or 64. The
+// kernels run on worker threads, where no Python error can be raised, and the pack makes no
+// other width, so there is no error case.
+template <class F> [[gnu::always_inline]] inline void with_lane_bits(unsigned lane_bits, F &&f) {
+    switch (lane_bits) {
+    case 8:
+        return f.template operator()<8>();
+    case 16:
+        return f.template operator()<16>();
+    case 32:
+        return f.template operator()<32>();
+    default:
+        return f.template operator()<64>();
+    }
+}
+
 // Writes base + lane value of every lane of group g to out[index]. Lanes without a target repeat
 // lane 0's index and are written before it, so no lane needs a test.
 template <class Ops, int Bits>
@@ -191,16 +207,9 @@ void packed_distances_of_width(const PackedClassView &cls, PackedMetric metric,
 template <class Ops>
 void packed_distances(const PackedClassView &cls, PackedMetric metric, std::uint64_t g_begin,
                       std::uint64_t g_end, const PackedQueries<std::int64_t> &queries) {
-    switch (cls.lane_bits) {
-    case 8:
-        return packed_distances_of_width<Ops, 8>(cls, metric, g_begin, g_end, queries);
-    case 16:
-        return packed_distances_of_width<Ops, 16>(cls, metric, g_begin, g_end, queries);
-    case 32:
-        return packed_distances_of_width<Ops, 32>(cls, metric, g_begin, g_end, queries);
-    default:
-        return packed_distances_of_width<Ops, 64>(cls, metric, g_begin, g_end, queries);
-    }
+    with_lane_bits(cls.lane_bits, [&]<int Bits>() {
+        packed_distances_of_width<Ops, Bits>(cls, metric, g_begin, g_end, queries);
+    });
 }
 
 // Jaro of G groups against one query of n <= 256 codes. Each query position, in order, takes
@@ -316,16 +325,9 @@ void packed_jaro_of_width(const PackedClassView &cls, std::uint64_t g_begin, std
 template <class Ops>
 void packed_jaro(const PackedClassView &cls, std::uint64_t g_begin, std::uint64_t g_end,
                  const PackedQueries<double> &queries, const JaroQuotients &quotients) {
-    switch (cls.lane_bits) {
-    case 8:
-        return packed_jaro_of_width<Ops, 8>(cls, g_begin, g_end, queries, quotients);
-    case 16:
-        return packed_jaro_of_width<Ops, 16>(cls, g_begin, g_end, queries, quotients);
-    case 32:
-        return packed_jaro_of_width<Ops, 32>(cls, g_begin, g_end, queries, quotients);
-    default:
-        return packed_jaro_of_width<Ops, 64>(cls, g_begin, g_end, queries, quotients);
-    }
+    with_lane_bits(cls.lane_bits, [&]<int Bits>() {
+        packed_jaro_of_width<Ops, Bits>(cls, g_begin, g_end, queries, quotients);
+    });
 }
 
 } // namespace tarnwick::TARNWICK_ISA::levenshtein_simd

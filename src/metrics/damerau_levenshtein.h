@@ -9,6 +9,7 @@
 #include "metrics/alphabet_remap.h"
 #include "metrics/pattern_match_table.h"
 #include "metrics/single_word_match.h"
+#include "metrics/token_types.h"
 
 namespace tarnwick {
 
@@ -118,9 +119,6 @@ std::uint64_t damerau_levenshtein_same_width(const T *query, std::size_t m, cons
                                                                      const T *, std::size_t);      \
     EXTERN template std::uint64_t damerau_levenshtein_same_width<T>(const T *, std::size_t,        \
                                                                     const T *, std::size_t);
-TARNWICK_DAMERAU_LEVENSHTEIN_INSTANCES(extern, std::uint8_t)
-TARNWICK_DAMERAU_LEVENSHTEIN_INSTANCES(extern, std::uint16_t)
-TARNWICK_DAMERAU_LEVENSHTEIN_INSTANCES(extern, std::uint32_t)
-TARNWICK_DAMERAU_LEVENSHTEIN_INSTANCES(extern, std::uint64_t)
+TARNWICK_FOR_EACH_TOKEN_TYPE(TARNWICK_DAMERAU_LEVENSHTEIN_INSTANCES, extern)
 
 } // namespace tarnwick

@@ -28,8 +28,7 @@ std::int64_t indel_score(nb::handle query, nb::handle target) {
 }
 
 double indel_normalized_score(nb::handle query, nb::handle target) {
-    const auto r = evaluate_pair<Indel>(query.ptr(), target.ptr());
-    return indel_normalize(r.value, r.query_length, r.target_length);
+    return pair_normalized<Indel>(query.ptr(), target.ptr(), indel_normalize);
 }
 
 std::vector<std::int64_t> compute_indel_scores(PyObject *query, const SequenceView &targets) {

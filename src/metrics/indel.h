@@ -142,13 +142,9 @@ std::uint64_t indel_distance(const T *query, std::size_t m, const T *target, std
     if (n == 0)
         return m;
     // A common prefix and suffix belong to every longest common subsequence.
-    const CommonAffix<T> affix = common_affix(query, m, target, n);
-    const std::size_t trim = affix.prefix + affix.suffix;
-    const std::size_t qm = m - trim, tn = n - trim;
+    const auto [q, qm, t, tn] = strip_common_affix(query, m, target, n);
     if (qm == 0 || tn == 0)
         return qm + tn;
-    const T *q = query + affix.prefix;
-    const T *t = target + affix.prefix;
     if constexpr (sizeof(T) == 1) {
         if (qm <= 64)
             return indel_single_word(q, qm, t, tn);

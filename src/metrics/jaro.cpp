@@ -75,9 +75,6 @@ double jaro_winkler_boost(double jaro, std::uint64_t prefix_length, double prefi
     return ((static_cast<double>(prefix_length) * prefix_weight) * (1.0 - jaro)) + jaro;
 }
 
-TARNWICK_JARO_INSTANCES(, std::uint8_t)
-TARNWICK_JARO_INSTANCES(, std::uint16_t)
-TARNWICK_JARO_INSTANCES(, std::uint32_t)
-TARNWICK_JARO_INSTANCES(, std::uint64_t)
+TARNWICK_FOR_EACH_TOKEN_TYPE(TARNWICK_JARO_INSTANCES, )
 
 } // namespace tarnwick

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "metrics/alphabet_remap.h"
+#include "metrics/token_types.h"
 
 namespace tarnwick {
 
@@ -197,9 +198,6 @@ double jaro_winkler_same_width(const T *query, std::size_t m, const T *target, s
                                                           std::size_t, std::uint64_t);             \
     EXTERN template double jaro_winkler_same_width<T>(const T *, std::size_t, const T *,           \
                                                       std::size_t, double, double, std::uint64_t);
-TARNWICK_JARO_INSTANCES(extern, std::uint8_t)
-TARNWICK_JARO_INSTANCES(extern, std::uint16_t)
-TARNWICK_JARO_INSTANCES(extern, std::uint32_t)
-TARNWICK_JARO_INSTANCES(extern, std::uint64_t)
+TARNWICK_FOR_EACH_TOKEN_TYPE(TARNWICK_JARO_INSTANCES, extern)
 
 } // namespace tarnwick

@@ -62,8 +62,7 @@ std::uint64_t levenshtein_pair_distance(PyObject *query, PyObject *target, std::
 }
 
 double levenshtein_pair_normalized(PyObject *query, PyObject *target, std::int64_t cutoff) {
-    const auto r = evaluate_pair<Levenshtein>(query, target, cutoff);
-    return normalize_by_max_length(r.value, r.query_length, r.target_length);
+    return pair_normalized<Levenshtein>(query, target, normalize_by_max_length, cutoff);
 }
 
 std::int64_t levenshtein_score(nb::handle query, nb::handle target, nb::handle score_cutoff) {

@@ -197,11 +197,7 @@ std::uint64_t levenshtein_distance(const T *query, std::size_t m, const T *targe
         return n;
     if (n == 0)
         return m;
-    const CommonAffix<T> affix = common_affix(query, m, target, n);
-    const std::size_t trim = affix.prefix + affix.suffix;
-    const T *q = query + affix.prefix;
-    const T *t = target + affix.prefix;
-    const std::size_t qm = m - trim, tn = n - trim;
+    const auto [q, qm, t, tn] = strip_common_affix(query, m, target, n);
     std::uint64_t d;
     if (qm == 0 || tn == 0) {
         d = qm + tn;

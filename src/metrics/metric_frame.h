@@ -174,6 +174,13 @@ PairOutcome<typename Metric::Result> evaluate_pair(PyObject *query, PyObject *ta
             token_count(pair.query_tokens), token_count(pair.target_tokens)};
 }
 
+// One pair's distance mapped by normalize(d, query length, target length).
+template <class Metric, class Normalize, class... Extra>
+double pair_normalized(PyObject *query, PyObject *target, Normalize normalize, Extra... extra) {
+    const auto r = evaluate_pair<Metric, Extra...>(query, target, extra...);
+    return normalize(r.value, r.query_length, r.target_length);
+}
+
 // Every target in order through evaluate_pair; sink(i, outcome) stores the value. The query
 // is frozen once (InputHold) and encoded afresh against each target.
 template <class Metric, class Sink, class... Extra>

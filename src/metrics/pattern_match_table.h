@@ -83,21 +83,23 @@ template <class T> class PatternMatchTable {
     std::vector<Slot> slots_;
 };
 
-// Length of the common prefix and of the common suffix of what remains.
-template <class T> struct CommonAffix {
-    std::size_t prefix;
-    std::size_t suffix;
+// Two sides without their common prefix and the common suffix of what remains.
+template <class T> struct StrippedPair {
+    const T *query;
+    std::size_t m;
+    const T *target;
+    std::size_t n;
 };
 
 template <class T>
-CommonAffix<T> common_affix(const T *a, std::size_t m, const T *b, std::size_t n) {
+StrippedPair<T> strip_common_affix(const T *a, std::size_t m, const T *b, std::size_t n) {
     std::size_t p = 0;
     while (p < m && p < n && a[p] == b[p])
         ++p;
     std::size_t s = 0;
     while (s < m - p && s < n - p && a[m - 1 - s] == b[n - 1 - s])
         ++s;
-    return {p, s};
+    return {a + p, m - p - s, b + p, n - p - s};
 }
 
 } // namespace tarnwick

@@ -44,8 +44,7 @@ std::int64_t damerau_levenshtein_score(nb::handle query, nb::handle target) {
 }
 
 double damerau_levenshtein_normalized_score(nb::handle query, nb::handle target) {
-    const auto r = evaluate_pair<DamerauLevenshtein>(query.ptr(), target.ptr());
-    return normalize_by_max_length(r.value, r.query_length, r.target_length);
+    return pair_normalized<DamerauLevenshtein>(query.ptr(), target.ptr(), normalize_by_max_length);
 }
 
 std::uint64_t damerau_levenshtein_byte_distance(const std::uint8_t *query, std::size_t m,
@@ -69,8 +68,8 @@ std::int64_t true_damerau_levenshtein_score(nb::handle query, nb::handle target)
 }
 
 double true_damerau_levenshtein_normalized_score(nb::handle query, nb::handle target) {
-    const auto r = evaluate_pair<TrueDamerauLevenshtein>(query.ptr(), target.ptr());
-    return normalize_by_max_length(r.value, r.query_length, r.target_length);
+    return pair_normalized<TrueDamerauLevenshtein>(query.ptr(), target.ptr(),
+                                                   normalize_by_max_length);
 }
 
 std::uint64_t true_damerau_levenshtein_byte_distance(const std::uint8_t *query, std::size_t m,

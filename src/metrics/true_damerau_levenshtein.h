@@ -11,6 +11,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "metrics/token_types.h"
+
 namespace tarnwick {
 
 // Lowrance-Wagner recurrence kept in rows, after Zhao et al.: D[i][j] is the distance of the
@@ -118,9 +120,6 @@ TARNWICK_TRUE_DAMERAU_LEVENSHTEIN_CODES(extern, std::size_t)
 #define TARNWICK_TRUE_DAMERAU_LEVENSHTEIN_INSTANCES(EXTERN, T)                                     \
     EXTERN template std::uint64_t true_damerau_levenshtein_distance<T>(const T *, std::size_t,     \
                                                                        const T *, std::size_t);
-TARNWICK_TRUE_DAMERAU_LEVENSHTEIN_INSTANCES(extern, std::uint8_t)
-TARNWICK_TRUE_DAMERAU_LEVENSHTEIN_INSTANCES(extern, std::uint16_t)
-TARNWICK_TRUE_DAMERAU_LEVENSHTEIN_INSTANCES(extern, std::uint32_t)
-TARNWICK_TRUE_DAMERAU_LEVENSHTEIN_INSTANCES(extern, std::uint64_t)
+TARNWICK_FOR_EACH_TOKEN_TYPE(TARNWICK_TRUE_DAMERAU_LEVENSHTEIN_INSTANCES, extern)
 
 } // namespace tarnwick
