@@ -12,11 +12,7 @@ namespace {
 AlignmentPath with_ranges(std::int64_t score, std::uint64_t query_start, std::uint64_t query_end,
                           std::uint64_t target_start, std::uint64_t target_end) {
     AlignmentPath path;
-    path.score = score;
-    path.query_start = query_start;
-    path.query_end = query_end;
-    path.target_start = target_start;
-    path.target_end = target_end;
+    static_cast<AlignmentSpan &>(path) = {score, query_start, query_end, target_start, target_end};
     return path;
 }
 

@@ -8,14 +8,17 @@
 
 namespace tarnwick {
 
-// Half-open 0-based ranges; cigar is the CIGAR text of operations and the totals count its
-// letters.
-struct AlignmentPath {
+// What every alignment record starts with: the score and the half-open 0-based ranges.
+struct AlignmentSpan {
     std::int64_t score = 0;
     std::uint64_t query_start = 0;
     std::uint64_t query_end = 0;
     std::uint64_t target_start = 0;
     std::uint64_t target_end = 0;
+};
+
+// cigar is the CIGAR text of operations and the totals count its letters.
+struct AlignmentPath : AlignmentSpan {
     std::string operations;
     std::string cigar;
     std::uint64_t matches = 0;

@@ -87,11 +87,8 @@ AlignmentResult alignment_result_from_operations(const PreparedPair &pair, std::
                                                  std::uint64_t target_end,
                                                  std::string operations) {
     AlignmentResult result;
-    result.score = score;
-    result.query_start = query_start;
-    result.query_end = query_end;
-    result.target_start = target_start;
-    result.target_end = target_end;
+    static_cast<AlignmentSpan &>(result) = {score, query_start, query_end, target_start,
+                                            target_end};
     result.operations = std::move(operations);
     with_cell_type(pair.width, "unsupported kernel width",
                    [&]<class C>() { render_both<std::make_unsigned_t<C>>(pair, result); });

@@ -14,12 +14,7 @@ namespace tarnwick {
 
 // Copies take new references to the two sides, moves transfer them, destruction releases
 // them; a result that takes part in a reference cycle is freed by the cyclic collector.
-struct AlignmentResult {
-    std::int64_t score = 0;
-    std::uint64_t query_start = 0;
-    std::uint64_t query_end = 0;
-    std::uint64_t target_start = 0;
-    std::uint64_t target_end = 0;
+struct AlignmentResult : AlignmentSpan {
     nanobind::object aligned_query;
     nanobind::object aligned_target;
     std::string operations;

@@ -166,13 +166,8 @@ template <class Ops>
 void LinearGlobalBatchEntries<Ops>::farrar_batch(const FarrarBatch &batch, std::int64_t match,
                                                  std::int64_t mismatch, std::int64_t gap,
                                                  std::int64_t *out) {
-    with_lane_type(batch.width, "unsupported batch Farrar score width", [&]<class T>() {
-        using U = std::make_unsigned_t<T>;
-        StripedLinearBatchState<U> b =
-            build_linear_batch_state<U>(batch, match, mismatch, gap, layout_automatic, 64, 0,
-                                        &farrar_linear_score_shortcuts);
-        nw_linear_striped_batch<Ops, T>(b, out);
-    });
+    with_farrar_batch_state(batch, match, mismatch, gap,
+                            [&]<class T>(auto &b) { nw_linear_striped_batch<Ops, T>(b, out); });
 }
 
 } // namespace tarnwick::TARNWICK_ISA

@@ -366,16 +366,27 @@ std::int64_t LinearLocalEntries<Ops, avx2_family>::farrar_score(const FarrarPair
     });
 }
 
-// Local scores of a batch, one per target in target order, into out[0 .. targets).
-template <class Ops>
-void LinearLocalBatchEntries<Ops>::farrar_batch(const FarrarBatch &batch, std::int64_t match,
-                                                std::int64_t mismatch, std::int64_t gap,
-                                                std::int64_t *out) {
+// The batch state of the batch's width (automatic layout, window 64, variant 0, both kinds'
+// shortcuts), handed to run.template operator()<T>(state) and freed after it; the local and
+// the global batch scores differ only in the run.
+template <class Run>
+void with_farrar_batch_state(const FarrarBatch &batch, std::int64_t match, std::int64_t mismatch,
+                             std::int64_t gap, Run run) {
     with_lane_type(batch.width, "unsupported batch Farrar score width", [&]<class T>() {
         using U = std::make_unsigned_t<T>;
         StripedLinearBatchState<U> b =
             build_linear_batch_state<U>(batch, match, mismatch, gap, layout_automatic, 64, 0,
                                         &farrar_linear_score_shortcuts);
+        run.template operator()<T>(b);
+    });
+}
+
+// Local scores of a batch, one per target in target order, into out[0 .. targets).
+template <class Ops>
+void LinearLocalBatchEntries<Ops>::farrar_batch(const FarrarBatch &batch, std::int64_t match,
+                                                std::int64_t mismatch, std::int64_t gap,
+                                                std::int64_t *out) {
+    with_farrar_batch_state(batch, match, mismatch, gap, [&]<class T>(auto &b) {
         sw_linear_striped_batch<Ops, T, true>(b, out);
     });
 }

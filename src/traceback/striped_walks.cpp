@@ -28,7 +28,7 @@ void walk_trace_masks(const std::uint8_t *query, const std::uint8_t *target,
                       const std::uint64_t *keep, const std::uint64_t *gap,
                       std::uint64_t segments, unsigned lanes, std::int64_t score,
                       std::uint64_t query_end, std::uint64_t target_end, ScoredCigar &out) {
-    out = ScoredCigar{score, 0, query_end, 0, target_end, {}};
+    out = ScoredCigar{{score, 0, query_end, 0, target_end}, {}};
     OpRuns runs = make_op_runs();
     std::uint64_t start_i = query_end, start_j = target_end;
     if (query_end && target_end) {

@@ -13,12 +13,7 @@ namespace tarnwick {
 
 // A local alignment as score, half-open ranges and CIGAR text; the empty alignment is all
 // zero with no text.
-struct ScoredCigar {
-    std::int64_t score = 0;
-    std::uint64_t query_start = 0;
-    std::uint64_t query_end = 0;
-    std::uint64_t target_start = 0;
-    std::uint64_t target_end = 0;
+struct ScoredCigar : AlignmentSpan {
     std::string cigar;
 };
 
