@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# Builds the package with its development targets and runs the native and Python suites.
+# Checks the C++ formatting, builds the package with its development targets and runs the
+# native and Python suites.
 source "$(dirname "$0")/env.sh"
+"$ROOT/scripts/format.sh" --check
 BUILD_DIR=build/dev
 install_package -Cbuild-dir="$BUILD_DIR" -Ccmake.define.TARNWICK_DEV_TARGETS=ON
 ctest --test-dir "$BUILD_DIR" --output-on-failure

@@ -97,8 +97,7 @@ double scalar_jaro_winkler(const std::uint64_t *pm, const std::uint8_t *q, std::
         matched &= matched - 1;
     }
     const double cd = static_cast<double>(c);
-    const double j =
-        ((cd / double(m) + cd / double(n)) + (cd - double(mismatches / 2)) / cd) / 3.0;
+    const double j = ((cd / double(m) + cd / double(n)) + (cd - double(mismatches / 2)) / cd) / 3.0;
     if (0.7 > j)
         return j;
     std::uint64_t l = 0;
@@ -192,9 +191,9 @@ int main() {
         const ManyTargetKernels *kernels;
     };
     const CpuFeatures &f = cpu_features();
-    const Isa isas[] = {{"avx2", f.avx2, &avx2_many_target_kernels()},
-                        {"avx10_256", f.avx2 && has_avx512_bw_vl(f),
-                         &avx10_256_many_target_kernels()}};
+    const Isa isas[] = {
+        {"avx2", f.avx2, &avx2_many_target_kernels()},
+        {"avx10_256", f.avx2 && has_avx512_bw_vl(f), &avx10_256_many_target_kernels()}};
     std::vector<std::uint64_t> cutoffs(count, 5);
     for (int i = 0; i < 2; ++i) {
         const Isa &isa = isas[i];
@@ -241,12 +240,11 @@ int main() {
         std::printf("%-10s %-23s %9.2f ms  x%.2f%s\n", isa.name, "Jaro-Winkler", jw * 1e3,
                     scalar_jw / jw, jw_ok ? "" : "  MISMATCH");
         std::printf("%-10s %-23s %9.2f ms\n", isa.name, "Jaro", jaro * 1e3);
-        std::printf("%-10s %-23s %9.2f ms  x%.2f%s\n", isa.name, "Damerau-Levenshtein",
-                    dl * 1e3, scalar_dl / dl, dl_ok ? "" : "  MISMATCH");
-        std::printf("%-10s %-23s %9.2f ms  x%.2f%s\n", isa.name, "Indel", in * 1e3,
-                    scalar_in / in, in_ok ? "" : "  MISMATCH");
-        std::printf("%-10s %-23s %9.2f ms%s\n", isa.name, "Levenshtein, 150 bytes",
-                    lev_long * 1e3,
+        std::printf("%-10s %-23s %9.2f ms  x%.2f%s\n", isa.name, "Damerau-Levenshtein", dl * 1e3,
+                    scalar_dl / dl, dl_ok ? "" : "  MISMATCH");
+        std::printf("%-10s %-23s %9.2f ms  x%.2f%s\n", isa.name, "Indel", in * 1e3, scalar_in / in,
+                    in_ok ? "" : "  MISMATCH");
+        std::printf("%-10s %-23s %9.2f ms%s\n", isa.name, "Levenshtein, 150 bytes", lev_long * 1e3,
                     i == 1 && long_distances[0].size() == count &&
                             long_distances[0] != long_distances[1]
                         ? "  MISMATCH"

@@ -50,10 +50,10 @@ void run(const char *name, const ScoreEngines &e) {
     std::vector<std::int64_t> out(batch.target_channels.size());
     if (e.make_prepared_score_batch) {
         PreparedScoreBatch prepared(e.make_prepared_score_batch(batch, 2, -1, -1, 0, 64, 0));
-        const double local = best_ms([&] { prepared.ops->local_scores(prepared.state.get(),
-                                                                      out.data()); }, 9);
-        const double global = best_ms([&] { prepared.ops->global_scores(prepared.state.get(),
-                                                                        out.data()); }, 9);
+        const double local =
+            best_ms([&] { prepared.ops->local_scores(prepared.state.get(), out.data()); }, 9);
+        const double global =
+            best_ms([&] { prepared.ops->global_scores(prepared.state.get(), out.data()); }, 9);
         std::printf("%-10s protein batch local  %8.2f ms %6.2f GCUPS\n", name, local,
                     cells / local / 1e6);
         std::printf("%-10s protein batch global %8.2f ms %6.2f GCUPS\n", name, global,

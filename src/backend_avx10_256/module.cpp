@@ -1,10 +1,10 @@
 // Entry point of the AVX10.1/256 backend module.
-#include "module/module_body.h"
+#include "cigar/banded_linear_engines.h"
 #include "many_target/vector_row_kernels.h"
 #include "metrics/pair_kernels.h"
+#include "module/module_body.h"
 #include "score/affine_score_engines.h"
 #include "score/score_engines.h"
-#include "cigar/banded_linear_engines.h"
 
 #ifdef TARNWICK_AVX10_ACCEPT_AVX512
 constexpr bool accept_avx512 = true;

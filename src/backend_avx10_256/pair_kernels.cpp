@@ -1,8 +1,8 @@
 // The long-pair metric kernels compiled for AVX-512VL/BW/DQ on 256-bit vectors.
 #define TARNWICK_ISA avx10_256
+#include "metrics/pair_kernels.h"
 #include "backend_avx10_256/avx10_256_ops.h"
 #include "metrics/levenshtein_wavefront.h"
-#include "metrics/pair_kernels.h"
 
 namespace tarnwick {
 

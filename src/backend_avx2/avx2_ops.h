@@ -95,9 +95,7 @@ struct Avx2Ops {
     using Mask = Vec;
     TARNWICK_LANE_OP Mask gt_mask(Vec a, Vec b) { return cmpgt_s(a, b); }
     // Lane of a where m holds, else lane of b; the sign bit of each lane decides.
-    TARNWICK_LANE_OP Vec blend(Mask m, Vec a, Vec b) {
-        return or_(and_(m, a), andnot(m, b));
-    }
+    TARNWICK_LANE_OP Vec blend(Mask m, Vec a, Vec b) { return or_(and_(m, a), andnot(m, b)); }
     // v where m holds, else 0.
     TARNWICK_LANE_OP Vec and_mask(Vec v, Mask m) { return and_(v, m); }
 
@@ -222,9 +220,9 @@ struct Avx2Ops {
     }
     // Lanes with their low `count` bits set, count 0 to 255 per lane; Bits or more sets all.
     template <int Bits> TARNWICK_LANE_OP Vec low_bits_n(Vec count) {
-        const Vec masks = _mm256_setr_epi8(0, 1, 3, 7, 15, 31, 63, 127, -1, -1, -1, -1, -1, -1,
-                                           -1, -1, 0, 1, 3, 7, 15, 31, 63, 127, -1, -1, -1, -1,
-                                           -1, -1, -1, -1);
+        const Vec masks =
+            _mm256_setr_epi8(0, 1, 3, 7, 15, 31, 63, 127, -1, -1, -1, -1, -1, -1, -1, -1, 0, 1, 3,
+                             7, 15, 31, 63, 127, -1, -1, -1, -1, -1, -1, -1, -1);
         if constexpr (Bits == 8) {
             return _mm256_shuffle_epi8(masks, _mm256_min_epu8(count, broadcast_n<8>(8)));
         } else if constexpr (Bits == 16) {
@@ -241,12 +239,12 @@ struct Avx2Ops {
     }
     // Number of set bits of every lane, as a lane value.
     template <int Bits> TARNWICK_LANE_OP Vec popcount_n(Vec a) {
-        const Vec counts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1,
-                                            1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
+        const Vec counts = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1,
+                                            2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
         const Vec nibble = broadcast_n<8>(0x0F);
-        const Vec bytes = _mm256_add_epi8(
-            _mm256_shuffle_epi8(counts, and_(a, nibble)),
-            _mm256_shuffle_epi8(counts, and_(_mm256_srli_epi16(a, 4), nibble)));
+        const Vec bytes =
+            _mm256_add_epi8(_mm256_shuffle_epi8(counts, and_(a, nibble)),
+                            _mm256_shuffle_epi8(counts, and_(_mm256_srli_epi16(a, 4), nibble)));
         if constexpr (Bits == 8)
             return bytes;
         else if constexpr (Bits == 16)

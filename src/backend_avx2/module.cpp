@@ -1,11 +1,11 @@
 // Entry point of the AVX2 backend module.
-#include "module/module_body.h"
+#include "cigar/banded_linear_engines.h"
 #include "many_target/vector_row_kernels.h"
 #include "metrics/pair_kernels.h"
+#include "module/module_body.h"
 #include "score/affine_score_engines.h"
 #include "score/score_engines.h"
 #include "traceback/traceback_engines.h"
-#include "cigar/banded_linear_engines.h"
 
 NB_MODULE(_avx2, m) {
     using namespace tarnwick;

@@ -1,8 +1,8 @@
 // The long-pair metric kernels compiled for AVX2.
 #define TARNWICK_ISA avx2
+#include "metrics/pair_kernels.h"
 #include "backend_avx2/avx2_ops.h"
 #include "metrics/levenshtein_wavefront.h"
-#include "metrics/pair_kernels.h"
 
 namespace tarnwick {
 

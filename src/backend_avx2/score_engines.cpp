@@ -15,8 +15,6 @@ constexpr AffineScoreEngines affine_score_engines_table =
 
 const ScoreEngines &avx2_score_engines() { return avx2::score_engines_table; }
 
-const AffineScoreEngines &avx2_affine_score_engines() {
-    return avx2::affine_score_engines_table;
-}
+const AffineScoreEngines &avx2_affine_score_engines() { return avx2::affine_score_engines_table; }
 
 } // namespace tarnwick

@@ -196,8 +196,8 @@ struct SimdOps {
             _mm_storel_epi64(reinterpret_cast<__m128i *>(p), _mm256_castsi256_si128(packed));
         } else {
             const __m256i low = _mm256_shuffle_epi8(
-                v, _mm256_setr_epi8(0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
-                                    0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+                v, _mm256_setr_epi8(0, 8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0,
+                                    8, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
             const std::uint32_t two = static_cast<std::uint32_t>(_mm256_extract_epi16(low, 0));
             const std::uint32_t four =
                 two | static_cast<std::uint32_t>(_mm256_extract_epi16(low, 8)) << 16;

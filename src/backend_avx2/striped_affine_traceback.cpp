@@ -1,7 +1,7 @@
 // The striped affine tracebacks, local and global, compiled for AVX2.
 #define TARNWICK_ISA avx2
-#include "backend_avx2/simd_ops.h"
 #include "traceback/striped_affine_traceback.h"
+#include "backend_avx2/simd_ops.h"
 
 namespace tarnwick::avx2 {
 

@@ -5,9 +5,9 @@
 // and no prepared states: every list is scored pair by pair, and the SWAR prepared objects are
 // classes of their own.
 #include "backend_swar/swar_engines.h"
-#include "score/score_shortcuts.h"
 #include "score/affine_score_engines.h"
 #include "score/score_engines.h"
+#include "score/score_shortcuts.h"
 
 namespace tarnwick {
 

@@ -45,9 +45,9 @@ namespace {
 
 // The local or the global affine score of a channel pair at its width.
 template <bool Global>
-std::int64_t affine_farrar_score(const FarrarPair &pair, std::int64_t match,
-                                 std::int64_t mismatch, std::int64_t gap_open,
-                                 std::int64_t gap_extend, const char *error) {
+std::int64_t affine_farrar_score(const FarrarPair &pair, std::int64_t match, std::int64_t mismatch,
+                                 std::int64_t gap_open, std::int64_t gap_extend,
+                                 const char *error) {
     const auto lanes = [&](auto lane) {
         auto state =
             swar_build_affine_state<decltype(lane)>(pair, match, mismatch, gap_open, gap_extend);
@@ -85,8 +85,8 @@ namespace {
 
 template <bool Global>
 std::int64_t linear_token_score(unsigned width, const void *query, std::size_t query_length,
-                                const void *target, std::size_t target_length,
-                                std::int64_t match, std::int64_t mismatch, std::int64_t gap) {
+                                const void *target, std::size_t target_length, std::int64_t match,
+                                std::int64_t mismatch, std::int64_t gap) {
     return with_cell_type_or(
         width,
         [&]<class Cell>() {
@@ -103,18 +103,18 @@ std::int64_t linear_token_score(unsigned width, const void *query, std::size_t q
 
 } // namespace
 
-std::int64_t swar_sw_linear_token_score(unsigned width, const void *query,
-                                        std::size_t query_length, const void *target,
-                                        std::size_t target_length, std::int64_t match,
-                                        std::int64_t mismatch, std::int64_t gap) {
+std::int64_t swar_sw_linear_token_score(unsigned width, const void *query, std::size_t query_length,
+                                        const void *target, std::size_t target_length,
+                                        std::int64_t match, std::int64_t mismatch,
+                                        std::int64_t gap) {
     return linear_token_score<false>(width, query, query_length, target, target_length, match,
                                      mismatch, gap);
 }
 
-std::int64_t swar_nw_linear_token_score(unsigned width, const void *query,
-                                        std::size_t query_length, const void *target,
-                                        std::size_t target_length, std::int64_t match,
-                                        std::int64_t mismatch, std::int64_t gap) {
+std::int64_t swar_nw_linear_token_score(unsigned width, const void *query, std::size_t query_length,
+                                        const void *target, std::size_t target_length,
+                                        std::int64_t match, std::int64_t mismatch,
+                                        std::int64_t gap) {
     return linear_token_score<true>(width, query, query_length, target, target_length, match,
                                     mismatch, gap);
 }

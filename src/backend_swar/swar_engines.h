@@ -31,13 +31,13 @@ std::int64_t swar_nw_affine_farrar_score(const FarrarPair &pair, std::int64_t ma
 // Linear scores of generic tokens of `width` bits (8, 16, 32, 64: the data of the TokenVector
 // alternative of that width), border model, scores narrowed to the cell of that width. No
 // closed form is tried. Another width: RuntimeError "unsupported kernel width".
-std::int64_t swar_sw_linear_token_score(unsigned width, const void *query,
-                                        std::size_t query_length, const void *target,
-                                        std::size_t target_length, std::int64_t match,
-                                        std::int64_t mismatch, std::int64_t gap);
-std::int64_t swar_nw_linear_token_score(unsigned width, const void *query,
-                                        std::size_t query_length, const void *target,
-                                        std::size_t target_length, std::int64_t match,
-                                        std::int64_t mismatch, std::int64_t gap);
+std::int64_t swar_sw_linear_token_score(unsigned width, const void *query, std::size_t query_length,
+                                        const void *target, std::size_t target_length,
+                                        std::int64_t match, std::int64_t mismatch,
+                                        std::int64_t gap);
+std::int64_t swar_nw_linear_token_score(unsigned width, const void *query, std::size_t query_length,
+                                        const void *target, std::size_t target_length,
+                                        std::int64_t match, std::int64_t mismatch,
+                                        std::int64_t gap);
 
 } // namespace tarnwick::backend_swar

@@ -79,8 +79,7 @@ template <class T, bool Padded> std::int64_t nw_affine_run(SwarAffineState<T> &s
             if (keep != L::high) {
                 corrected = swar_select_top<T>(keep, h, f);
                 swar_store(h_cur, i, corrected);
-                swar_store(e, i,
-                           swar_max<T>(swar_load(e, i), nw_add<T, Padded>(corrected, open)));
+                swar_store(e, i, swar_max<T>(swar_load(e, i), nw_add<T, Padded>(corrected, open)));
             }
             const SwarWord h_open = nw_add<T, Padded>(corrected, open);
             const SwarWord f_on = swar_add_absorbing<T>(f, extend);
@@ -101,14 +100,12 @@ template <class T, bool Padded> std::int64_t nw_affine_run(SwarAffineState<T> &s
         // max(V + o, F + max(o, x)): the chain from F to F is one addition and one maximum.
         for (std::size_t i = 0; i < s; ++i) {
             const SwarWord e_in = swar_load(e, i);
-            const SwarWord v =
-                swar_max<T>(nw_add<T, Padded>(diag, swar_load(profile, i)), e_in);
+            const SwarWord v = swar_max<T>(nw_add<T, Padded>(diag, swar_load(profile, i)), e_in);
             const SwarWord h = swar_max<T>(v, f);
             swar_store(h_cur, i, h);
-            swar_store(e, i, swar_max<T>(nw_add<T, Padded>(h, open),
-                                         nw_add<T, Padded>(e_in, extend)));
-            f = swar_max<T>(nw_add<T, Padded>(v, open),
-                            swar_add_absorbing<T>(f, reopen_or_extend));
+            swar_store(e, i,
+                       swar_max<T>(nw_add<T, Padded>(h, open), nw_add<T, Padded>(e_in, extend)));
+            f = swar_max<T>(nw_add<T, Padded>(v, open), swar_add_absorbing<T>(f, reopen_or_extend));
             diag = swar_load(h_prev, i);
         }
         if (carry_regime) {
@@ -160,8 +157,8 @@ template <class T> std::int64_t swar_nw_affine_striped_kernel_padded(SwarAffineS
 }
 
 #define TARNWICK_SWAR_GLOBAL_KERNELS(T)                                                            \
-    template std::int64_t swar_nw_affine_striped_kernel_square<T>(SwarAffineState<T> &);          \
-    template std::int64_t swar_nw_affine_striped_kernel_exact<T>(SwarAffineState<T> &);           \
+    template std::int64_t swar_nw_affine_striped_kernel_square<T>(SwarAffineState<T> &);           \
+    template std::int64_t swar_nw_affine_striped_kernel_exact<T>(SwarAffineState<T> &);            \
     template std::int64_t swar_nw_affine_striped_kernel_padded<T>(SwarAffineState<T> &);
 TARNWICK_SWAR_GLOBAL_KERNELS(std::int8_t)
 TARNWICK_SWAR_GLOBAL_KERNELS(std::int16_t)

@@ -36,11 +36,11 @@ template <class T> std::int64_t swar_nw_affine_state_score(SwarAffineState<T> &s
 }
 
 #define TARNWICK_SWAR_KERNELS(T)                                                                   \
-    extern template std::int64_t swar_sw_linear_striped_kernel<T>(SwarLinearState<T> &);          \
+    extern template std::int64_t swar_sw_linear_striped_kernel<T>(SwarLinearState<T> &);           \
     extern template std::int64_t swar_sw_affine_striped_kernel<T>(                                 \
         SwarAffineState<T> &, const std::uint64_t *, std::size_t);                                 \
-    extern template std::int64_t swar_nw_affine_striped_kernel_square<T>(SwarAffineState<T> &);   \
-    extern template std::int64_t swar_nw_affine_striped_kernel_exact<T>(SwarAffineState<T> &);    \
+    extern template std::int64_t swar_nw_affine_striped_kernel_square<T>(SwarAffineState<T> &);    \
+    extern template std::int64_t swar_nw_affine_striped_kernel_exact<T>(SwarAffineState<T> &);     \
     extern template std::int64_t swar_nw_affine_striped_kernel_padded<T>(SwarAffineState<T> &);
 TARNWICK_SWAR_KERNELS(std::int8_t)
 TARNWICK_SWAR_KERNELS(std::int16_t)

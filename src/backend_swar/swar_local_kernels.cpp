@@ -43,8 +43,7 @@ template <class T> inline SwarWord best_of(SwarWord best, SwarWord h) {
 }
 
 template <class T>
-std::int64_t real_lanes_max(const SwarRealLanes<T> &real, SwarWord best_head,
-                            SwarWord best_tail) {
+std::int64_t real_lanes_max(const SwarRealLanes<T> &real, SwarWord best_head, SwarWord best_tail) {
     return std::max(swar_horizontal_max<T>(best_head & real.head_mask),
                     swar_horizontal_max<T>(best_tail & real.tail_mask));
 }
@@ -92,19 +91,19 @@ template <class T> std::int64_t swar_sw_linear_striped_kernel(SwarLinearState<T>
         // every lane, F + gap <= H + gap, which the next segment already has: the column is done.
         f = swar_shift_lanes<T>(f, 0);
         for (unsigned pass = 1;; ++pass) {
-            const bool open = correct_segments(s, real, best_head, best_tail,
-                                               [&](std::size_t i, SwarWord &best) {
-                const SwarWord h = swar_load(h_cur, i);
-                const SwarWord keep = swar_greater_equal_top<T>(h, f);
-                if (keep == SwarLanes<T>::high)
-                    return false;
-                const SwarWord corrected = swar_select_top<T>(keep, h, f);
-                swar_store(h_cur, i, corrected);
-                if (positive_gap)
-                    best = best_of<T>(best, corrected);
-                f = swar_add<T>(f, gap);
-                return true;
-            });
+            const bool open =
+                correct_segments(s, real, best_head, best_tail, [&](std::size_t i, SwarWord &best) {
+                    const SwarWord h = swar_load(h_cur, i);
+                    const SwarWord keep = swar_greater_equal_top<T>(h, f);
+                    if (keep == SwarLanes<T>::high)
+                        return false;
+                    const SwarWord corrected = swar_select_top<T>(keep, h, f);
+                    swar_store(h_cur, i, corrected);
+                    if (positive_gap)
+                        best = best_of<T>(best, corrected);
+                    f = swar_add<T>(f, gap);
+                    return true;
+                });
             if (!open || pass == lanes)
                 break;
             f = swar_shift_lanes<T>(f, 0);
@@ -203,8 +202,8 @@ std::int64_t swar_sw_affine_striped_kernel(SwarAffineState<T> &state,
 }
 
 #define TARNWICK_SWAR_LOCAL_KERNELS(T)                                                             \
-    template std::int64_t swar_sw_linear_striped_kernel<T>(SwarLinearState<T> &);                 \
-    template std::int64_t swar_sw_affine_striped_kernel<T>(SwarAffineState<T> &,                  \
+    template std::int64_t swar_sw_linear_striped_kernel<T>(SwarLinearState<T> &);                  \
+    template std::int64_t swar_sw_affine_striped_kernel<T>(SwarAffineState<T> &,                   \
                                                            const std::uint64_t *, std::size_t);
 TARNWICK_SWAR_LOCAL_KERNELS(std::int8_t)
 TARNWICK_SWAR_LOCAL_KERNELS(std::int16_t)

@@ -46,8 +46,7 @@ struct PreparedAffineScore {
 // The closed form is tried at build for the lane states (a covered pair builds nothing) and
 // at every evaluation for 64-bit cells. Another width: RuntimeError.
 PreparedSmithWatermanFarrarScore swar_make_prepared_score(const FarrarPair &pair,
-                                                          std::int64_t match,
-                                                          std::int64_t mismatch,
+                                                          std::int64_t match, std::int64_t mismatch,
                                                           std::int64_t gap);
 PreparedAffineScore swar_make_prepared_affine_score(const FarrarPair &pair, std::int64_t match,
                                                     std::int64_t mismatch, std::int64_t gap_open,

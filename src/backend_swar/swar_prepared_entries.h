@@ -11,14 +11,17 @@
 namespace tarnwick::backend_swar {
 
 // Unequal gap values raise the linear-gaps ValueError before anything is encoded.
-detail::PreparedSmithWatermanFarrarScore swar_prepare_smith_waterman_farrar_score(
-    nanobind::handle query, nanobind::handle target, std::int64_t match, std::int64_t mismatch,
-    std::int64_t gap_score, nanobind::handle gap_open_score, nanobind::handle gap_extend_score,
-    nanobind::handle width);
+detail::PreparedSmithWatermanFarrarScore
+swar_prepare_smith_waterman_farrar_score(nanobind::handle query, nanobind::handle target,
+                                         std::int64_t match, std::int64_t mismatch,
+                                         std::int64_t gap_score, nanobind::handle gap_open_score,
+                                         nanobind::handle gap_extend_score, nanobind::handle width);
 // One body for the local and the global affine preparers: the object scores both ways.
-detail::PreparedAffineScore swar_prepare_affine_score(
-    nanobind::handle query, nanobind::handle target, std::int64_t match, std::int64_t mismatch,
-    std::int64_t gap_score, nanobind::handle gap_open_score, nanobind::handle gap_extend_score,
-    nanobind::handle width);
+detail::PreparedAffineScore swar_prepare_affine_score(nanobind::handle query,
+                                                      nanobind::handle target, std::int64_t match,
+                                                      std::int64_t mismatch, std::int64_t gap_score,
+                                                      nanobind::handle gap_open_score,
+                                                      nanobind::handle gap_extend_score,
+                                                      nanobind::handle width);
 
 } // namespace tarnwick::backend_swar

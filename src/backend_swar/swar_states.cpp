@@ -7,9 +7,9 @@ namespace tarnwick::backend_swar {
 
 template <class T>
 AlignedVector<T> swar_build_striped_profile(const std::uint8_t *query, std::size_t query_length,
-                                            const std::uint8_t *row_symbols,
-                                            std::size_t row_count, std::int64_t match,
-                                            std::int64_t mismatch, std::size_t segments) {
+                                            const std::uint8_t *row_symbols, std::size_t row_count,
+                                            std::int64_t match, std::int64_t mismatch,
+                                            std::size_t segments) {
     constexpr std::size_t lanes = SwarLanes<T>::lanes;
     const std::size_t row_size = segments * lanes;
     std::size_t total = 0;
@@ -88,8 +88,9 @@ SwarAffineState<T> swar_build_affine_state(const FarrarPair &pair, std::int64_t 
     template AlignedVector<T> swar_build_striped_profile<T>(                                       \
         const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, std::int64_t,        \
         std::int64_t, std::size_t);                                                                \
-    template SwarLinearState<T> swar_build_linear_state<T>(                                        \
-        const FarrarPair &, std::int64_t, std::int64_t, std::int64_t, std::optional<std::int64_t>); \
+    template SwarLinearState<T> swar_build_linear_state<T>(const FarrarPair &, std::int64_t,       \
+                                                           std::int64_t, std::int64_t,             \
+                                                           std::optional<std::int64_t>);           \
     template SwarAffineState<T> swar_build_affine_state<T>(                                        \
         const FarrarPair &, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
 TARNWICK_SWAR_STATE_BUILDERS(std::int8_t)

@@ -78,9 +78,9 @@ template <class T> struct SwarAffineState : SwarStripedRows<T> {
 // positions past the query's end), both truncated to T.
 template <class T>
 AlignedVector<T> swar_build_striped_profile(const std::uint8_t *query, std::size_t query_length,
-                                            const std::uint8_t *row_symbols,
-                                            std::size_t row_count, std::int64_t match,
-                                            std::int64_t mismatch, std::size_t segments);
+                                            const std::uint8_t *row_symbols, std::size_t row_count,
+                                            std::int64_t match, std::int64_t mismatch,
+                                            std::size_t segments);
 
 // `known_score` is the closed-form score when one applies; the state then caches it and builds
 // nothing. The pair's width is not read: T decides the lanes.
@@ -99,7 +99,8 @@ SwarAffineState<T> swar_build_affine_state(const FarrarPair &pair, std::int64_t 
         const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, std::int64_t,        \
         std::int64_t, std::size_t);                                                                \
     extern template SwarLinearState<T> swar_build_linear_state<T>(                                 \
-        const FarrarPair &, std::int64_t, std::int64_t, std::int64_t, std::optional<std::int64_t>); \
+        const FarrarPair &, std::int64_t, std::int64_t, std::int64_t,                              \
+        std::optional<std::int64_t>);                                                              \
     extern template SwarAffineState<T> swar_build_affine_state<T>(                                 \
         const FarrarPair &, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
 TARNWICK_SWAR_STATE_BUILDERS(std::int8_t)

@@ -40,11 +40,10 @@ void sweep_rows(const std::uint8_t *query, std::uint64_t first, std::uint64_t la
     T border = rows.h_prev[0];
     for (std::uint64_t i = first; i <= last; ++i) {
         std::uint8_t *row = dirs ? dirs + (i - first) * (n + 1) : nullptr;
-        affine_fill::begin_row<T, Local>(i, s, border, rows.h_cur.data(), rows.f_cur.data(),
-                                         row);
+        affine_fill::begin_row<T, Local>(i, s, border, rows.h_cur.data(), rows.f_cur.data(), row);
         affine_fill::sweep_row<T, Local>(query[i - 1], target, i, 1, n, s, rows.h_prev.data(),
-                                         rows.f_prev.data(), rows.h_cur.data(),
-                                         rows.f_cur.data(), row, best);
+                                         rows.f_prev.data(), rows.h_cur.data(), rows.f_cur.data(),
+                                         row, best);
         after_row(i, rows);
         rows.swap();
     }
@@ -60,9 +59,8 @@ void store_row(AffineCheckpoints<T> &store, std::uint64_t slot, const std::vecto
 // Two rows per state; row 0 is the border (local 0, global one gap from the corner) with F at
 // minus infinity, and every k-th row is copied into the store as it is finished.
 template <class T, bool Local>
-BestCell<T> checkpoint_pass(const std::uint8_t *query, std::uint64_t m,
-                            const std::uint8_t *target, std::uint64_t n, Scores<T> s,
-                            AffineCheckpoints<T> &store) {
+BestCell<T> checkpoint_pass(const std::uint8_t *query, std::uint64_t m, const std::uint8_t *target,
+                            std::uint64_t n, Scores<T> s, AffineCheckpoints<T> &store) {
     SweepRows<T> rows(n);
     affine_fill::first_row<T, Local>(n, s, rows.h_prev.data(), nullptr);
     store_row(store, 0, rows.h_prev, rows.f_prev);
@@ -114,8 +112,8 @@ CigarResult checkpointed_cigar(const std::uint8_t *query, std::uint64_t m,
         sweep_rows<T, Local>(query, c + 1, last, target, n, s, rows, dirs.data(), band_best,
                              [](std::uint64_t, const SweepRows<T> &) {});
         while (i > c && !stopped)
-            stopped = !affine_fill::walk_step(query, target, dirs[(i - c - 1) * stride + j], i,
-                                              j, state, emit);
+            stopped = !affine_fill::walk_step(query, target, dirs[(i - c - 1) * stride + j], i, j,
+                                              state, emit);
     }
     if constexpr (Local)
         return {op_runs_to_cigar(runs), end.score, i, end.query_end, j, end.target_end};
@@ -126,9 +124,8 @@ CigarResult checkpointed_cigar(const std::uint8_t *query, std::uint64_t m,
 
 template <class T>
 BestCell<T> affine_checkpoint_pass(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
-                                   const std::uint8_t *target, std::size_t n, T match,
-                                   T mismatch, T gap_open, T gap_extend,
-                                   AffineCheckpoints<T> &store) {
+                                   const std::uint8_t *target, std::size_t n, T match, T mismatch,
+                                   T gap_open, T gap_extend, AffineCheckpoints<T> &store) {
     return with_alignment_kind(kind, [&]<bool local>() {
         return checkpoint_pass<T, local>(query, m, target, n,
                                          {match, mismatch, gap_open, gap_extend}, store);
@@ -136,9 +133,9 @@ BestCell<T> affine_checkpoint_pass(AlignmentKind kind, const std::uint8_t *query
 }
 
 template <class T>
-CigarResult affine_checkpointed_cigar(AlignmentKind kind, const std::uint8_t *query,
-                                      std::size_t m, const std::uint8_t *target, std::size_t n,
-                                      T match, T mismatch, T gap_open, T gap_extend) {
+CigarResult affine_checkpointed_cigar(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
+                                      const std::uint8_t *target, std::size_t n, T match,
+                                      T mismatch, T gap_open, T gap_extend) {
     return with_alignment_kind(kind, [&]<bool local>() {
         return checkpointed_cigar<T, local>(query, m, target, n,
                                             {match, mismatch, gap_open, gap_extend});
@@ -149,10 +146,10 @@ CigarResult affine_checkpointed_cigar(AlignmentKind kind, const FarrarPair &pair
                                       std::int64_t match, std::int64_t mismatch,
                                       std::int64_t gap_open, std::int64_t gap_extend) {
     return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class T>() {
-        return affine_checkpointed_cigar<T>(
-            kind, pair.query_channels.data(), pair.query_channels.size(),
-            pair.target_channels.data(), pair.target_channels.size(), T(match), T(mismatch),
-            T(gap_open), T(gap_extend));
+        return affine_checkpointed_cigar<T>(kind, pair.query_channels.data(),
+                                            pair.query_channels.size(), pair.target_channels.data(),
+                                            pair.target_channels.size(), T(match), T(mismatch),
+                                            T(gap_open), T(gap_extend));
     });
 }
 

@@ -41,16 +41,15 @@ template <class T> struct AffineCheckpoints {
 // The pass fills `store` and returns the end cell.
 template <class T>
 BestCell<T> affine_checkpoint_pass(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
-                                   const std::uint8_t *target, std::size_t n, T match,
-                                   T mismatch, T gap_open, T gap_extend,
-                                   AffineCheckpoints<T> &store);
+                                   const std::uint8_t *target, std::size_t n, T match, T mismatch,
+                                   T gap_open, T gap_extend, AffineCheckpoints<T> &store);
 
 // The CIGAR, score and ranges that a walk over a direction matrix of the whole pair would
 // give, under the same cell rules. Local: empty when a side is empty or no cell is positive.
 template <class T>
-CigarResult affine_checkpointed_cigar(AlignmentKind kind, const std::uint8_t *query,
-                                      std::size_t m, const std::uint8_t *target, std::size_t n,
-                                      T match, T mismatch, T gap_open, T gap_extend);
+CigarResult affine_checkpointed_cigar(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
+                                      const std::uint8_t *target, std::size_t n, T match,
+                                      T mismatch, T gap_open, T gap_extend);
 
 // The instance of the pair's width, the scores narrowed to its cell type; another width
 // raises RuntimeError "unsupported profile traceback width".
@@ -85,14 +84,14 @@ inline CigarResult nw_affine_checkpointed_cigar(const FarrarPair &pair, std::int
                                      gap_extend);
 }
 
-#define TARNWICK_CHECKPOINTED_CIGAR(EXTERN, T)                                                    \
-    EXTERN template struct AffineCheckpoints<T>;                                                  \
-    EXTERN template BestCell<T> affine_checkpoint_pass<T>(                                        \
-        AlignmentKind, const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T,   \
-        T, T, T, AffineCheckpoints<T> &);                                                         \
-    EXTERN template CigarResult affine_checkpointed_cigar<T>(                                     \
-        AlignmentKind, const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T,   \
-        T, T, T);
+#define TARNWICK_CHECKPOINTED_CIGAR(EXTERN, T)                                                     \
+    EXTERN template struct AffineCheckpoints<T>;                                                   \
+    EXTERN template BestCell<T> affine_checkpoint_pass<T>(                                         \
+        AlignmentKind, const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T, T, \
+        T, T, AffineCheckpoints<T> &);                                                             \
+    EXTERN template CigarResult affine_checkpointed_cigar<T>(AlignmentKind, const std::uint8_t *,  \
+                                                             std::size_t, const std::uint8_t *,    \
+                                                             std::size_t, T, T, T, T);
 TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_CHECKPOINTED_CIGAR, extern)
 
 } // namespace tarnwick

@@ -31,9 +31,7 @@ struct Band {
     [[gnu::always_inline]] std::int64_t row_first() const {
         return std::max(std::int64_t(0), rows + low);
     }
-    [[gnu::always_inline]] std::int64_t row_last() const {
-        return std::min(columns, rows + high);
-    }
+    [[gnu::always_inline]] std::int64_t row_last() const { return std::min(columns, rows + high); }
 };
 
 } // namespace tarnwick::band

@@ -36,14 +36,11 @@ struct BandRule {
     __int128 per_diagonal = 0;
 
     BandRule(std::int64_t match, std::int64_t mismatch, std::int64_t gap_score)
-        : gap(gap_score),
-          per_diagonal(std::max<__int128>(0, __int128(std::max(match, mismatch)) -
-                                                 2 * __int128(gap_score))) {}
+        : gap(gap_score), per_diagonal(std::max<__int128>(0, __int128(std::max(match, mismatch)) -
+                                                                 2 * __int128(gap_score))) {}
 
     static band::Band whole(std::int64_t m, std::int64_t n) { return {m, n, -m, n}; }
-    static bool is_whole(const band::Band &b) {
-        return b.low == -b.rows && b.high == b.columns;
-    }
+    static bool is_whole(const band::Band &b) { return b.low == -b.rows && b.high == b.columns; }
 
     // The diagonals between the two corners and `extra` more on either side.
     static band::Band around(std::int64_t m, std::int64_t n, std::int64_t extra) {
@@ -63,8 +60,8 @@ struct BandRule {
     band::Band holding(std::int64_t m, std::int64_t n, std::int64_t score) const {
         if (gap > 0 || per_diagonal == 0)
             return whole(m, n);
-        const __int128 room = __int128(m + n) * gap +
-                              per_diagonal * __int128(std::min(m, n)) - __int128(score);
+        const __int128 room =
+            __int128(m + n) * gap + per_diagonal * __int128(std::min(m, n)) - __int128(score);
         const __int128 extra = room < 0 ? 0 : room / per_diagonal;
         return around(m, n, static_cast<std::int64_t>(std::min<__int128>(extra, std::max(m, n))));
     }
@@ -122,8 +119,8 @@ template <class C> struct BandedLinear {
             const std::int64_t cells = std::max<std::int64_t>(0, b.last(d) - b.first(d) + 1);
             offsets[d + 1] = offsets[d] + static_cast<std::uint64_t>(cells);
         }
-        auto codes = std::make_unique_for_overwrite<std::uint8_t[]>(offsets[m + n + 1] +
-                                                                    banded_code_slack);
+        auto codes =
+            std::make_unique_for_overwrite<std::uint8_t[]>(offsets[m + n + 1] + banded_code_slack);
         if (!engines.directions(task(q, t, b), offsets.data(), codes.get()))
             raise_runtime_error("unsupported profile traceback width");
         std::int64_t i = m, j = n;
@@ -145,15 +142,15 @@ template <class C> struct BandedLinear {
                 emit('I');
                 --j;
                 break;
-            default: return false;
+            default:
+                return false;
             }
         }
         return true;
     }
 
     // The full-matrix walk's operations of a leaf, in alignment order, appended to `operations`.
-    void leaf(ChannelView query, ChannelView target, band::Band b,
-              std::string &operations) const {
+    void leaf(ChannelView query, ChannelView target, band::Band b, std::string &operations) const {
         if (std::min(b.rows, b.columns) >= vector_sides) {
             std::vector<std::uint8_t> query_scratch, target_scratch;
             const std::uint8_t *q = contiguous(query, query_scratch);
@@ -191,8 +188,7 @@ template <class C> struct BandedLinear {
             const std::vector<C> forward =
                 last_row(contiguous(upper, qs), contiguous(target, ts), top);
             const std::vector<C> backward =
-                last_row(contiguous(lower.reverse(), qr), contiguous(target.reverse(), tr),
-                         bottom);
+                last_row(contiguous(lower.reverse(), qr), contiguous(target.reverse(), tr), bottom);
             // The columns of the cut row inside both bands (the same columns).
             const std::uint64_t f0 = top.row_first(), b0 = bottom.row_first();
             split = first_best_split(forward, f0, backward, b0,
@@ -245,8 +241,8 @@ std::string nw_banded_linear_operations(const BandedLinearEngines &engines,
     if (std::min(m, n) >= std::size_t(vector_sides)) {
         const BandedLinear<C> banded(engines, match, mismatch, gap);
         const std::int64_t rows = std::int64_t(m), columns = std::int64_t(n);
-        const band::Band b = gap > 0 ? BandRule::whole(rows, columns)
-                                     : banded.search(query, rows, target, columns);
+        const band::Band b =
+            gap > 0 ? BandRule::whole(rows, columns) : banded.search(query, rows, target, columns);
         if (banded.walk(query, target, b, [&](char op) { operations.push_back(op); })) {
             std::reverse(operations.begin(), operations.end());
             return operations;

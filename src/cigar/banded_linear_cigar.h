@@ -27,12 +27,12 @@ std::string nw_banded_linear_operations(const BandedLinearEngines &engines,
                                         const std::uint8_t *target, std::size_t n, C match,
                                         C mismatch, C gap);
 
-#define TARNWICK_BANDED_LINEAR(EXTERN, C)                                                         \
-    EXTERN template std::string nw_banded_linear_cigar<C>(                                       \
-        const BandedLinearEngines &, const std::uint8_t *, std::size_t, const std::uint8_t *,     \
-        std::size_t, C, C, C);                                                                    \
-    EXTERN template std::string nw_banded_linear_operations<C>(                                  \
-        const BandedLinearEngines &, const std::uint8_t *, std::size_t, const std::uint8_t *,     \
+#define TARNWICK_BANDED_LINEAR(EXTERN, C)                                                          \
+    EXTERN template std::string nw_banded_linear_cigar<C>(                                         \
+        const BandedLinearEngines &, const std::uint8_t *, std::size_t, const std::uint8_t *,      \
+        std::size_t, C, C, C);                                                                     \
+    EXTERN template std::string nw_banded_linear_operations<C>(                                    \
+        const BandedLinearEngines &, const std::uint8_t *, std::size_t, const std::uint8_t *,      \
         std::size_t, C, C, C);
 TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_BANDED_LINEAR, extern)
 

@@ -117,8 +117,7 @@ bool banded_linear_directions(const BandedLinearTask &task, const std::uint64_t 
 }
 
 template <class Ops> constexpr BandedLinearEngines make_banded_linear_engines() {
-    return {.last_row = &banded_linear_last_row<Ops>,
-            .directions = &banded_linear_directions<Ops>};
+    return {.last_row = &banded_linear_last_row<Ops>, .directions = &banded_linear_directions<Ops>};
 }
 
 } // namespace tarnwick::TARNWICK_ISA

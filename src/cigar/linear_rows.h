@@ -24,15 +24,15 @@ template <class C> C add(C a, C b) { return static_cast<C>(a + b); }
 
 // One query row over the in-place row h (H of the row above on entry, this row's on exit).
 template <class C>
-void advance_row(std::uint8_t code, const std::uint8_t *t, std::uint64_t n, C match,
-                 C mismatch, C gap, C border, C *h) {
+void advance_row(std::uint8_t code, const std::uint8_t *t, std::uint64_t n, C match, C mismatch,
+                 C gap, C border, C *h) {
     C diagonal = h[0];
     C left = border;
     h[0] = border;
     for (std::uint64_t j = 1; j <= n; ++j) {
         const C up = h[j];
-        const C value = std::max({add(diagonal, code == t[j - 1] ? match : mismatch),
-                                  add(up, gap), add(left, gap)});
+        const C value = std::max(
+            {add(diagonal, code == t[j - 1] ? match : mismatch), add(up, gap), add(left, gap)});
         diagonal = up;
         h[j] = value;
         left = value;

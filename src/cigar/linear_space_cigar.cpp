@@ -56,8 +56,8 @@ std::string global_linear_block_ops(ChannelView query, ChannelView target, C mat
 }
 
 template <class C>
-LinearSplit<C> linear_space_split(ChannelView upper, ChannelView lower, ChannelView target,
-                                  C match, C mismatch, C gap) {
+LinearSplit<C> linear_space_split(ChannelView upper, ChannelView lower, ChannelView target, C match,
+                                  C mismatch, C gap) {
     std::vector<C> forward, backward;
     global_linear_last_row(upper, target, match, mismatch, gap, forward);
     global_linear_last_row(lower.reverse(), target.reverse(), match, mismatch, gap, backward);
@@ -90,14 +90,13 @@ std::string nw_linear_space_cigar(const std::uint8_t *query, std::size_t m,
             nw_linear_traceback_runs<C>(query, m, target, n, match, mismatch, gap));
     std::string operations;
     operations.reserve(m + n);
-    linear_space_cigar_recurse<C>({query, 0, m, false}, {target, 0, n, false}, match, mismatch,
-                                  gap, operations);
+    linear_space_cigar_recurse<C>({query, 0, m, false}, {target, 0, n, false}, match, mismatch, gap,
+                                  operations);
     return operations_to_cigar(operations);
 }
 
-std::string nw_linear_space_cigar(const FarrarPair &pair, std::int64_t match,
-                                  std::int64_t mismatch, std::int64_t gap,
-                                  const BandedLinearEngines *banded) {
+std::string nw_linear_space_cigar(const FarrarPair &pair, std::int64_t match, std::int64_t mismatch,
+                                  std::int64_t gap, const BandedLinearEngines *banded) {
     return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class C>() {
         const std::uint8_t *q = pair.query_channels.data(), *t = pair.target_channels.data();
         const std::size_t m = pair.query_channels.size(), n = pair.target_channels.size();

@@ -110,26 +110,24 @@ LinearSplit<C> first_best_split(const std::vector<C> &forward, std::uint64_t for
 
 // The split from two whole scalar rows.
 template <class C>
-LinearSplit<C> linear_space_split(ChannelView upper, ChannelView lower, ChannelView target,
-                                  C match, C mismatch, C gap);
+LinearSplit<C> linear_space_split(ChannelView upper, ChannelView lower, ChannelView target, C match,
+                                  C mismatch, C gap);
 
 struct BandedLinearEngines;
 
 // The instance of the pair's width, on the backend's banded fills where it has them (the
 // same text); another width raises RuntimeError "unsupported profile traceback width".
-std::string nw_linear_space_cigar(const FarrarPair &pair, std::int64_t match,
-                                  std::int64_t mismatch, std::int64_t gap,
-                                  const BandedLinearEngines *banded);
+std::string nw_linear_space_cigar(const FarrarPair &pair, std::int64_t match, std::int64_t mismatch,
+                                  std::int64_t gap, const BandedLinearEngines *banded);
 
-#define TARNWICK_LINEAR_SPACE(EXTERN, C)                                                          \
-    EXTERN template std::string nw_linear_space_cigar<C>(const std::uint8_t *, std::size_t,       \
-                                                         const std::uint8_t *, std::size_t, C, C, \
-                                                         C);                                      \
-    EXTERN template void linear_space_cigar_recurse<C>(ChannelView, ChannelView, C, C, C,         \
-                                                       std::string &);                            \
-    EXTERN template void global_linear_last_row<C>(ChannelView, ChannelView, C, C, C,             \
-                                                   std::vector<C> &);                             \
-    EXTERN template std::string global_linear_block_ops<C>(ChannelView, ChannelView, C, C, C);    \
+#define TARNWICK_LINEAR_SPACE(EXTERN, C)                                                           \
+    EXTERN template std::string nw_linear_space_cigar<C>(                                          \
+        const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, C, C, C);            \
+    EXTERN template void linear_space_cigar_recurse<C>(ChannelView, ChannelView, C, C, C,          \
+                                                       std::string &);                             \
+    EXTERN template void global_linear_last_row<C>(ChannelView, ChannelView, C, C, C,              \
+                                                   std::vector<C> &);                              \
+    EXTERN template std::string global_linear_block_ops<C>(ChannelView, ChannelView, C, C, C);     \
     EXTERN template LinearSplit<C> linear_space_split<C>(ChannelView, ChannelView, ChannelView, C, \
                                                          C, C);
 TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_LINEAR_SPACE, extern)

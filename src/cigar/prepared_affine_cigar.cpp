@@ -6,10 +6,9 @@
 namespace tarnwick::profile_traceback {
 
 std::string affine_cigar_prepared(AlignmentKind kind, const PreparedAffineCigar &prepared) {
-    const std::optional<std::int64_t> known =
-        prepared.kind == kind ? prepared.score : std::nullopt;
-    return affine_cigar(kind, prepared.pair, prepared.match, prepared.mismatch,
-                        prepared.gap_open, prepared.gap_extend, known)
+    const std::optional<std::int64_t> known = prepared.kind == kind ? prepared.score : std::nullopt;
+    return affine_cigar(kind, prepared.pair, prepared.match, prepared.mismatch, prepared.gap_open,
+                        prepared.gap_extend, known)
         .cigar;
 }
 

@@ -38,8 +38,8 @@ BestCell<C> sw_linear_best_cell(const std::uint8_t *query, std::size_t m,
 }
 
 template <class C>
-LocalStart sw_linear_find_start(ChannelView query, ChannelView target, C best, C match,
-                                C mismatch, C gap) {
+LocalStart sw_linear_find_start(ChannelView query, ChannelView target, C best, C match, C mismatch,
+                                C gap) {
     std::vector<std::uint8_t> query_scratch, target_scratch;
     const std::uint8_t *q = linear_rows::contiguous(query, query_scratch);
     const std::uint8_t *t = linear_rows::contiguous(target, target_scratch);
@@ -68,10 +68,9 @@ std::optional<std::string> sw_trade_cigar(const std::uint8_t *query, std::size_t
     if (best.score <= 0)
         return std::string();
     // Element k of each reversed prefix is the symbol k places before the end cell.
-    const LocalStart start =
-        sw_linear_find_start(ChannelView{query, 0, best.query_end, true},
-                             ChannelView{target, 0, best.target_end, true}, best.score, match,
-                             mismatch, gap);
+    const LocalStart start = sw_linear_find_start(ChannelView{query, 0, best.query_end, true},
+                                                  ChannelView{target, 0, best.target_end, true},
+                                                  best.score, match, mismatch, gap);
     if (!start.found)
         return std::nullopt;
     const ChannelView q{query, best.query_end - start.query_length, best.query_end, false};
@@ -92,8 +91,8 @@ std::optional<std::string> sw_trade_cigar(const FarrarPair &pair, std::int64_t m
                                           std::int64_t mismatch, std::int64_t gap) {
     return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class C>() {
         return sw_trade_cigar<C>(pair.query_channels.data(), pair.query_channels.size(),
-                                 pair.target_channels.data(), pair.target_channels.size(),
-                                 C(match), C(mismatch), C(gap));
+                                 pair.target_channels.data(), pair.target_channels.size(), C(match),
+                                 C(mismatch), C(gap));
     });
 }
 

@@ -33,8 +33,8 @@ BestCell<C> sw_linear_best_cell(const std::uint8_t *query, std::size_t m,
 // The first cell in row order, row 0 and column 0 left out, where the global score of the
 // views' first i and j elements equals `best`.
 template <class C>
-LocalStart sw_linear_find_start(ChannelView query, ChannelView target, C best, C match,
-                                C mismatch, C gap);
+LocalStart sw_linear_find_start(ChannelView query, ChannelView target, C best, C match, C mismatch,
+                                C gap);
 // Nothing when no start reaches the best score or the rectangle scores otherwise.
 template <class C>
 std::optional<std::string> sw_trade_cigar(const std::uint8_t *query, std::size_t m,
@@ -46,12 +46,11 @@ std::optional<std::string> sw_trade_cigar(const std::uint8_t *query, std::size_t
 std::optional<std::string> sw_trade_cigar(const FarrarPair &pair, std::int64_t match,
                                           std::int64_t mismatch, std::int64_t gap);
 
-#define TARNWICK_TRADE_CIGAR(EXTERN, C)                                                           \
-    EXTERN template BestCell<C> sw_linear_best_cell<C>(const std::uint8_t *, std::size_t,        \
-                                                       const std::uint8_t *, std::size_t, C, C,  \
-                                                       C);                                        \
-    EXTERN template LocalStart sw_linear_find_start<C>(ChannelView, ChannelView, C, C, C, C);    \
-    EXTERN template std::optional<std::string> sw_trade_cigar<C>(                                 \
+#define TARNWICK_TRADE_CIGAR(EXTERN, C)                                                            \
+    EXTERN template BestCell<C> sw_linear_best_cell<C>(                                            \
+        const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, C, C, C);            \
+    EXTERN template LocalStart sw_linear_find_start<C>(ChannelView, ChannelView, C, C, C, C);      \
+    EXTERN template std::optional<std::string> sw_trade_cigar<C>(                                  \
         const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, C, C, C);
 TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_TRADE_CIGAR, extern)
 

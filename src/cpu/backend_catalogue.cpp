@@ -22,18 +22,23 @@ const BackendNameRow backend_name_table[15] = {
 };
 
 const BackendKind backend_preference_order[14] = {
-    BackendKind::X86_AVX10_512,         BackendKind::X86_AVX10_256,
-    BackendKind::X86_AVX512BWVL,        BackendKind::X86_AVX2,
-    BackendKind::X86_SSE41,             BackendKind::LINUX_AARCH64_SVE2,
-    BackendKind::LINUX_AARCH64_SVE,     BackendKind::LINUX_AARCH64_NEON,
-    BackendKind::MACOS_ARM64_NEON,      BackendKind::LINUX_LOONGARCH64_LASX,
-    BackendKind::LINUX_LOONGARCH64_LSX, BackendKind::LINUX_POWERPC64_VSX,
-    BackendKind::LINUX_RISCV64_RVV,     BackendKind::GENERIC,
+    BackendKind::X86_AVX10_512,
+    BackendKind::X86_AVX10_256,
+    BackendKind::X86_AVX512BWVL,
+    BackendKind::X86_AVX2,
+    BackendKind::X86_SSE41,
+    BackendKind::LINUX_AARCH64_SVE2,
+    BackendKind::LINUX_AARCH64_SVE,
+    BackendKind::LINUX_AARCH64_NEON,
+    BackendKind::MACOS_ARM64_NEON,
+    BackendKind::LINUX_LOONGARCH64_LASX,
+    BackendKind::LINUX_LOONGARCH64_LSX,
+    BackendKind::LINUX_POWERPC64_VSX,
+    BackendKind::LINUX_RISCV64_RVV,
+    BackendKind::GENERIC,
 };
 
-bool backend_is_compiled(BackendKind kind) {
-    return static_cast<std::uint32_t>(kind) <= 6;
-}
+bool backend_is_compiled(BackendKind kind) { return static_cast<std::uint32_t>(kind) <= 6; }
 
 bool backend_is_available(BackendKind kind, const CpuFeatures &f) {
     switch (kind) {
@@ -70,7 +75,8 @@ std::vector<BackendRecord> available_backends(const CpuFeatures &f) {
     records.reserve(15);
     for (const BackendNameRow &row : backend_name_table) {
         const bool compiled = backend_is_compiled(row.kind);
-        records.push_back({row.kind, row.name, compiled, compiled && backend_is_available(row.kind, f)});
+        records.push_back(
+            {row.kind, row.name, compiled, compiled && backend_is_available(row.kind, f)});
     }
     return records;
 }

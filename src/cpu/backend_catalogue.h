@@ -33,7 +33,7 @@ struct BackendNameRow {
 
 struct BackendRecord {
     BackendKind kind;
-    const char *name;  // points into backend_name_table, not owned
+    const char *name; // points into backend_name_table, not owned
     bool compiled;
     bool available;
 };

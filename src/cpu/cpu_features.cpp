@@ -36,8 +36,8 @@ CpuFeatures probe_cpu_features() {
     const bool osxsave = bit(l1.ecx, 27);
     const std::uint64_t xcr0 = osxsave ? read_xcr0() : 0;
     const bool os_sse = (xcr0 & 0x2) != 0;
-    const bool os_avx = (xcr0 & 0x6) == 0x6;       // XMM and YMM state
-    const bool os_avx512 = (xcr0 & 0xe6) == 0xe6;  // plus opmask, ZMM_Hi256, Hi16_ZMM
+    const bool os_avx = (xcr0 & 0x6) == 0x6;      // XMM and YMM state
+    const bool os_avx512 = (xcr0 & 0xe6) == 0xe6; // plus opmask, ZMM_Hi256, Hi16_ZMM
 
     f.sse41 = bit(l1.ecx, 19) && (os_sse || !osxsave);
     if (max_leaf < 7)

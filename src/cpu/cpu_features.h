@@ -12,10 +12,10 @@ struct CpuFeatures {
     bool avx512vl = false;
     bool avx512bw = false;
     bool avx512dq = false;
-    bool avx10 = false;          // AVX10 is enumerated (leaf 7 subleaf 1, EDX bit 19)
+    bool avx10 = false; // AVX10 is enumerated (leaf 7 subleaf 1, EDX bit 19)
     std::uint32_t avx10_version = 0;
-    bool avx10_256 = false;      // AVX10 with 256-bit vectors (leaf 0x24, EBX bit 17)
-    bool avx10_512 = false;      // AVX10 with 512-bit vectors (leaf 0x24, EBX bit 18)
+    bool avx10_256 = false; // AVX10 with 256-bit vectors (leaf 0x24, EBX bit 17)
+    bool avx10_512 = false; // AVX10 with 512-bit vectors (leaf 0x24, EBX bit 18)
 };
 
 // Reads CPUID and XGETBV; a feature counts only when the OS enabled its register state.

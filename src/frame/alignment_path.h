@@ -40,7 +40,6 @@ AlignmentPath alignment_path_from_cigar(std::int64_t score, std::uint64_t query_
 // A pair with an empty side: the all-zero path when local, else every query symbol deleted
 // and every target symbol inserted, scored as one gap of the non-empty side.
 AlignmentPath empty_side_alignment_path(std::uint64_t query_length, std::uint64_t target_length,
-                                        std::int64_t gap_open, std::int64_t gap_extend,
-                                        bool local);
+                                        std::int64_t gap_open, std::int64_t gap_extend, bool local);
 
 } // namespace tarnwick

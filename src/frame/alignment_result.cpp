@@ -60,9 +60,15 @@ nb::object render_side(const PreparedPair &pair, const std::vector<T> &tokens,
                        const std::string &operations, char gap) {
     nb::object side;
     switch (pair.kind) {
-    case InputKind::Items: side = render_objects(items, start, operations, gap); break;
-    case InputKind::Str: side = render_text(tokens, start, operations, gap); break;
-    default: side = render_bytes(tokens, start, operations, gap); break;
+    case InputKind::Items:
+        side = render_objects(items, start, operations, gap);
+        break;
+    case InputKind::Str:
+        side = render_text(tokens, start, operations, gap);
+        break;
+    default:
+        side = render_bytes(tokens, start, operations, gap);
+        break;
     }
     if (!side.is_valid())
         raise_pending_error();
@@ -72,20 +78,18 @@ nb::object render_side(const PreparedPair &pair, const std::vector<T> &tokens,
 template <class Token> void render_both(const PreparedPair &pair, AlignmentResult &result) {
     const auto &query = std::get<std::vector<Token>>(pair.query_tokens);
     const auto &target = std::get<std::vector<Token>>(pair.target_tokens);
-    result.aligned_query = render_side(pair, query, pair.query_objects, result.query_start,
-                                       result.operations, 'I');
-    result.aligned_target = render_side(pair, target, pair.target_objects, result.target_start,
-                                        result.operations, 'D');
+    result.aligned_query =
+        render_side(pair, query, pair.query_objects, result.query_start, result.operations, 'I');
+    result.aligned_target =
+        render_side(pair, target, pair.target_objects, result.target_start, result.operations, 'D');
 }
 
 } // namespace
 
 AlignmentResult alignment_result_from_operations(const PreparedPair &pair, std::int64_t score,
-                                                 std::uint64_t query_start,
-                                                 std::uint64_t query_end,
+                                                 std::uint64_t query_start, std::uint64_t query_end,
                                                  std::uint64_t target_start,
-                                                 std::uint64_t target_end,
-                                                 std::string operations) {
+                                                 std::uint64_t target_end, std::string operations) {
     AlignmentResult result;
     static_cast<AlignmentSpan &>(result) = {score, query_start, query_end, target_start,
                                             target_end};

@@ -22,10 +22,8 @@ struct AlignmentResult : AlignmentSpan {
 
 AlignmentResult alignment_result_from_path(const PreparedPair &pair, const AlignmentPath &path);
 AlignmentResult alignment_result_from_operations(const PreparedPair &pair, std::int64_t score,
-                                                 std::uint64_t query_start,
-                                                 std::uint64_t query_end,
+                                                 std::uint64_t query_start, std::uint64_t query_end,
                                                  std::uint64_t target_start,
-                                                 std::uint64_t target_end,
-                                                 std::string operations);
+                                                 std::uint64_t target_end, std::string operations);
 
 } // namespace tarnwick

@@ -14,7 +14,7 @@ struct AlignmentScores {
     std::int64_t mismatch;
     std::int64_t gap_open;
     std::int64_t gap_extend;
-    std::uint32_t width;  // the width asked for; 0 chooses it from the inputs
+    std::uint32_t width; // the width asked for; 0 chooses it from the inputs
 
     GapModel gap_model() const {
         const bool positive = gap_open > 0 || gap_extend > 0;

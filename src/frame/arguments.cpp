@@ -81,9 +81,8 @@ AlignmentScores resolve_alignment_scores(std::int64_t match, std::int64_t mismat
 AlignmentScores guarded_alignment_scores(std::int64_t match, std::int64_t mismatch,
                                          std::int64_t gap_score, nb::handle gap_open_score,
                                          nb::handle gap_extend_score, nb::handle width) {
-    const AlignmentScores scores = resolve_alignment_scores(match, mismatch, gap_score,
-                                                            gap_open_score, gap_extend_score,
-                                                            width);
+    const AlignmentScores scores = resolve_alignment_scores(
+        match, mismatch, gap_score, gap_open_score, gap_extend_score, width);
     ensure_backend_available();
     return scores;
 }

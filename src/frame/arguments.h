@@ -31,12 +31,10 @@ GapScores resolve_gap_scores(std::int64_t gap_score, nanobind::handle gap_open_s
 // The scores of an alignment entry: the width converted first, then the gap values resolved.
 AlignmentScores resolve_alignment_scores(std::int64_t match, std::int64_t mismatch,
                                          std::int64_t gap_score, nanobind::handle gap_open_score,
-                                         nanobind::handle gap_extend_score,
-                                         nanobind::handle width);
+                                         nanobind::handle gap_extend_score, nanobind::handle width);
 // The same, then the processor guard: what an entry runs before it encodes anything.
 AlignmentScores guarded_alignment_scores(std::int64_t match, std::int64_t mismatch,
                                          std::int64_t gap_score, nanobind::handle gap_open_score,
-                                         nanobind::handle gap_extend_score,
-                                         nanobind::handle width);
+                                         nanobind::handle gap_extend_score, nanobind::handle width);
 
 } // namespace tarnwick

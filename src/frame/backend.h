@@ -30,7 +30,7 @@ struct BackendCapabilities {
 // A null table means the backend lacks those engines and routes take the shared ones.
 struct Backend {
     BackendId id;
-    bool available;  // the guard's verdict, fixed when the module loads
+    bool available; // the guard's verdict, fixed when the module loads
     // Four-targets-per-vector metric kernels of the backend's instruction set.
     const ManyTargetKernels *many_target = nullptr;
     // Linear-gap alignment score engines (src/score/score_engines.h).

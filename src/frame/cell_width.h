@@ -13,11 +13,16 @@ namespace tarnwick {
 template <class F, class Otherwise>
 decltype(auto) with_cell_type_or(unsigned width, F &&f, Otherwise &&otherwise) {
     switch (width) {
-    case 8: return f.template operator()<std::int8_t>();
-    case 16: return f.template operator()<std::int16_t>();
-    case 32: return f.template operator()<std::int32_t>();
-    case 64: return f.template operator()<std::int64_t>();
-    default: return otherwise();
+    case 8:
+        return f.template operator()<std::int8_t>();
+    case 16:
+        return f.template operator()<std::int16_t>();
+    case 32:
+        return f.template operator()<std::int32_t>();
+    case 64:
+        return f.template operator()<std::int64_t>();
+    default:
+        return otherwise();
     }
 }
 
@@ -43,8 +48,8 @@ template <class F> bool try_with_cell_type(unsigned width, F &&f) {
 
 // APPLY(PREFIX, T) for each signed cell type T: PREFIX `extern` declares the instances in a
 // header, an empty PREFIX defines them in the one file that compiles them.
-#define TARNWICK_FOR_EACH_CELL_TYPE(APPLY, PREFIX)                                                \
-    APPLY(PREFIX, std::int8_t)                                                                    \
-    APPLY(PREFIX, std::int16_t)                                                                   \
-    APPLY(PREFIX, std::int32_t)                                                                   \
+#define TARNWICK_FOR_EACH_CELL_TYPE(APPLY, PREFIX)                                                 \
+    APPLY(PREFIX, std::int8_t)                                                                     \
+    APPLY(PREFIX, std::int16_t)                                                                    \
+    APPLY(PREFIX, std::int32_t)                                                                    \
     APPLY(PREFIX, std::int64_t)

@@ -49,11 +49,20 @@ ExpandedCigar expand_cigar(std::string_view cigar) {
         out.operations.append(count, c);
         out.aligned_length += count;
         switch (c) {
-        case '=': out.matches += count; break;
-        case 'X': out.mismatches += count; break;
-        case 'I': out.insertions += count; break;
-        case 'D': out.deletions += count; break;
-        default: break;
+        case '=':
+            out.matches += count;
+            break;
+        case 'X':
+            out.mismatches += count;
+            break;
+        case 'I':
+            out.insertions += count;
+            break;
+        case 'D':
+            out.deletions += count;
+            break;
+        default:
+            break;
         }
         count = 0;
     }

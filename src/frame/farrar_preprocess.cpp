@@ -125,11 +125,11 @@ std::vector<std::uint8_t> encode_text_direct(PyObject *text, direct_channel_tabl
     const UnicodeStorage storage = unicode_storage(text);
     std::vector<std::uint8_t> out(storage.length);
     if (storage.kind == PyUnicode_1BYTE_KIND)
-        encode_direct_units(static_cast<const std::uint8_t *>(storage.data), storage.length,
-                            table, out.data());
+        encode_direct_units(static_cast<const std::uint8_t *>(storage.data), storage.length, table,
+                            out.data());
     else
-        encode_direct_units(static_cast<const std::uint16_t *>(storage.data), storage.length,
-                            table, out.data());
+        encode_direct_units(static_cast<const std::uint16_t *>(storage.data), storage.length, table,
+                            out.data());
     return out;
 }
 
@@ -181,22 +181,23 @@ FarrarPair farrar_preprocess_pair(nb::handle query, nb::handle target, std::int6
         pair.symbol_count = distinct_bytes(sides, 2);
     } else if (kind == InputKind::Str) {
         PyObject *texts[] = {q, t};
-        pair.symbol_count = encode_texts(texts, 2, [&](std::size_t i, std::vector<std::uint8_t> &&v) {
-            (i == 0 ? pair.query_channels : pair.target_channels) = std::move(v);
-        });
+        pair.symbol_count =
+            encode_texts(texts, 2, [&](std::size_t i, std::vector<std::uint8_t> &&v) {
+                (i == 0 ? pair.query_channels : pair.target_channels) = std::move(v);
+            });
     } else {
         std::vector<nb::object> query_items = sequence_items(query, "query");
         std::vector<nb::object> target_items = sequence_items(target, "target");
         nb::object dictionary = new_dictionary();
-        pair.query_channels = encode_item_channels(query_items, dictionary.ptr(), pair.symbol_count);
+        pair.query_channels =
+            encode_item_channels(query_items, dictionary.ptr(), pair.symbol_count);
         pair.target_channels =
             encode_item_channels(target_items, dictionary.ptr(), pair.symbol_count);
     }
 
-    const KernelWidth chosen =
-        select_kernel_width(match, mismatch, gap_open, gap_extend,
-                            pair.query_channels.size() + pair.target_channels.size(), 0, false,
-                            width);
+    const KernelWidth chosen = select_kernel_width(
+        match, mismatch, gap_open, gap_extend,
+        pair.query_channels.size() + pair.target_channels.size(), 0, false, width);
     pair.width = chosen.width;
     pair.score_bound = chosen.score_bound;
     return pair;
@@ -233,13 +234,13 @@ FarrarBatch farrar_preprocess_batch(nb::handle query, nb::handle targets, std::i
         texts.reserve(count + 1);
         texts.push_back(q);
         texts.insert(texts.end(), items, items + count);
-        batch.symbol_count =
-            encode_texts(texts.data(), texts.size(), [&](std::size_t i, std::vector<std::uint8_t> &&v) {
-                if (i == 0)
-                    batch.query_channels = std::move(v);
-                else
-                    batch.target_channels.push_back(std::move(v));
-            });
+        batch.symbol_count = encode_texts(texts.data(), texts.size(),
+                                          [&](std::size_t i, std::vector<std::uint8_t> &&v) {
+                                              if (i == 0)
+                                                  batch.query_channels = std::move(v);
+                                              else
+                                                  batch.target_channels.push_back(std::move(v));
+                                          });
     } else {
         nb::object dictionary = new_dictionary();
         {
@@ -257,9 +258,9 @@ FarrarBatch farrar_preprocess_batch(nb::handle query, nb::handle targets, std::i
     std::size_t longest = 0;
     for (const auto &t : batch.target_channels)
         longest = std::max(longest, t.size());
-    const KernelWidth chosen = select_kernel_width(
-        match, mismatch, gap_open, gap_extend, batch.query_channels.size() + longest, 0, false,
-        width);
+    const KernelWidth chosen =
+        select_kernel_width(match, mismatch, gap_open, gap_extend,
+                            batch.query_channels.size() + longest, 0, false, width);
     batch.width = chosen.width;
     batch.score_bound = chosen.score_bound;
     return batch;

@@ -18,9 +18,8 @@ namespace tarnwick {
 // the query and then the target(s). The kernel width comes from the four scores (which only
 // feed the score bound) and the requested width (0 = automatic).
 FarrarPair farrar_preprocess_pair(nanobind::handle query, nanobind::handle target,
-                                  std::int64_t match, std::int64_t mismatch,
-                                  std::int64_t gap_open, std::int64_t gap_extend,
-                                  std::uint32_t width);
+                                  std::int64_t match, std::int64_t mismatch, std::int64_t gap_open,
+                                  std::int64_t gap_extend, std::uint32_t width);
 
 FarrarBatch farrar_preprocess_batch(nanobind::handle query, nanobind::handle targets,
                                     std::int64_t match, std::int64_t mismatch,
@@ -35,8 +34,8 @@ inline FarrarPair farrar_preprocess_pair(nanobind::handle query, nanobind::handl
 
 inline FarrarBatch farrar_preprocess_batch(nanobind::handle query, nanobind::handle targets,
                                            const AlignmentScores &s) {
-    return farrar_preprocess_batch(query, targets, s.match, s.mismatch, s.gap_open,
-                                   s.gap_extend, s.width);
+    return farrar_preprocess_batch(query, targets, s.match, s.mismatch, s.gap_open, s.gap_extend,
+                                   s.width);
 }
 
 // 256 when every string has one-byte storage, 65536 when the widest has two, 0 (use a hash

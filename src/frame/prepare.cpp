@@ -86,8 +86,7 @@ std::vector<std::uint64_t> intern_objects(const std::vector<nb::object> &items,
     });
 }
 
-template <class T>
-void PlainItems::read_values(const T *data, std::size_t n, Family family) {
+template <class T> void PlainItems::read_values(const T *data, std::size_t n, Family family) {
     size_ = n;
     family_ = family;
     std::int64_t *out = values_.resize(n);

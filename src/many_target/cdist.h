@@ -200,8 +200,8 @@ struct LengthTexts {
 
 // The length checks in their order: the SIMD cap on the queries and, unless symmetric, on the
 // targets; then, for Hamming, the equal lengths.
-void check_lengths(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
-                   bool symmetric, bool hamming, const LengthTexts &texts);
+void check_lengths(const SequenceSnapshot &queries, const SequenceSnapshot &targets, bool symmetric,
+                   bool hamming, const LengthTexts &texts);
 
 // Total work units of a call: every pair i < j when symmetric, else every pair.
 std::uint64_t total_work_units(const SequenceSnapshot &queries, const SequenceSnapshot &targets,

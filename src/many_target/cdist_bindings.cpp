@@ -129,16 +129,16 @@ void swar_cdist_top_k(nb::object, nb::object, nb::object scorer, std::uint64_t, 
 
 // Signature texts of the three functions; `_swar`'s return nothing.
 #define CDIST_SIG                                                                                  \
-    "def cdist(queries: object, targets: object, *, scorer: object, tqdm: object = None, "        \
+    "def cdist(queries: object, targets: object, *, scorer: object, tqdm: object = None, "         \
     "cpu_count: int = 1, prefix_weight: float = 0.1, prefix_threshold: float = 0.7, "              \
     "prefix_cap: int = 4) -> "
 #define CDIST_ABOVE_THRESHOLD_SIG                                                                  \
-    "def cdist_above_threshold(queries: object, targets: object, *, scorer: object, "             \
-    "threshold: float, tqdm: object = None, cpu_count: int = 1, prefix_weight: float = 0.1, "     \
+    "def cdist_above_threshold(queries: object, targets: object, *, scorer: object, "              \
+    "threshold: float, tqdm: object = None, cpu_count: int = 1, prefix_weight: float = 0.1, "      \
     "prefix_threshold: float = 0.7, prefix_cap: int = 4) -> "
 #define CDIST_TOP_K_SIG                                                                            \
-    "def cdist_top_k(queries: object, targets: object, *, scorer: object, k: int, "               \
-    "tqdm: object = None, cpu_count: int = 1, reject_duplicates: bool = False, "                  \
+    "def cdist_top_k(queries: object, targets: object, *, scorer: object, k: int, "                \
+    "tqdm: object = None, cpu_count: int = 1, reject_duplicates: bool = False, "                   \
     "prefix_weight: float = 0.1, prefix_threshold: float = 0.7, prefix_cap: int = 4) -> "
 
 template <class F> void def_cdist(nb::module_ &m, F &&f, const char *signature) {
@@ -185,8 +185,7 @@ void bind_cdist_functions(nb::module_ &m, bool swar) {
             return hit;
         });
     if (swar) {
-        def_cdist_above_threshold(m, swar_cdist_above_threshold,
-                                  CDIST_ABOVE_THRESHOLD_SIG "None");
+        def_cdist_above_threshold(m, swar_cdist_above_threshold, CDIST_ABOVE_THRESHOLD_SIG "None");
         def_cdist_top_k(m, swar_cdist_top_k, CDIST_TOP_K_SIG "None");
     } else {
         def_cdist_above_threshold(m, cdist_above_threshold_entry,

@@ -56,8 +56,8 @@ void check_hamming_lengths(const SequenceSnapshot &queries, const SequenceSnapsh
                          static_cast<std::size_t>(j), static_cast<std::size_t>(targets.lengths[j]));
 }
 
-void check_lengths(const SequenceSnapshot &queries, const SequenceSnapshot &targets,
-                   bool symmetric, bool hamming, const LengthTexts &texts) {
+void check_lengths(const SequenceSnapshot &queries, const SequenceSnapshot &targets, bool symmetric,
+                   bool hamming, const LengthTexts &texts) {
     check_simd_cap(queries, texts.query_cap);
     if (!symmetric)
         check_simd_cap(targets, texts.target_cap);

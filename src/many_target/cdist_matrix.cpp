@@ -203,9 +203,8 @@ class RowBlocks {
     };
 
     RowBlocks(const CdistRowContext &context, const PackedRows &packed)
-        : context_(context), packed_(packed),
-          direct_(context.scorer == 0 || context.scorer == 2 || context.scorer == 8 ||
-                  context.scorer == 6),
+        : context_(context), packed_(packed), direct_(context.scorer == 0 || context.scorer == 2 ||
+                                                      context.scorer == 8 || context.scorer == 6),
           rows_per_block_(packed.active() ? tile_rows(context.targets->size()) : 1),
           count_((context.queries->size() + rows_per_block_ - 1) / rows_per_block_) {}
 
@@ -362,10 +361,9 @@ void fill_matrix(const CdistRowContext &context, std::uint64_t cpu_count, PyObje
         }
     }
     const MatrixFill fill{context, blocks, order, *mirror};
-    run_workers(blocks.count(), n, OneWorker::calling_thread, bar,
-                [&](WorkerPool &pool, ProgressReport &report) {
-                    cdist_worker(fill, pool, report);
-                });
+    run_workers(
+        blocks.count(), n, OneWorker::calling_thread, bar,
+        [&](WorkerPool &pool, ProgressReport &report) { cdist_worker(fill, pool, report); });
 }
 
 } // namespace

@@ -220,8 +220,7 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
                            distances.data());
         for (std::uint64_t k = 0; k < count; ++k) {
             const std::uint64_t total = lq + target_lengths[k];
-            out[k] =
-                total == 0 ? 1.0 : 1.0 - static_cast<double>(distances[k]) / as_double(total);
+            out[k] = total == 0 ? 1.0 : 1.0 - static_cast<double>(distances[k]) / as_double(total);
         }
         return;
     case 11:
@@ -238,8 +237,7 @@ void normalized_row_scores(const RowKernels &kernels, std::int32_t scorer,
 void finish_packed_row(std::int32_t scorer, const std::uint8_t *query, std::uint64_t lq,
                        const SequenceSnapshot &targets, std::uint64_t first,
                        const std::int64_t *raw_int, const double *raw_jaro,
-                       const JaroWinklerParams &jw, std::int64_t *int_cells,
-                       double *float_cells) {
+                       const JaroWinklerParams &jw, std::int64_t *int_cells, double *float_cells) {
     const std::uint64_t nt = targets.size();
     const std::uint64_t *lengths = targets.lengths.data();
     switch (scorer) {

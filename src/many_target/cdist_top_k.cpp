@@ -186,10 +186,9 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
     } catch (const std::bad_alloc &) {
         raise_memory_error();
     }
-    run_workers(nq, n, OneWorker::own_thread, cdist_detail::progress_target(bar),
-                [&](WorkerPool &pool, ProgressReport &report) {
-                    top_k_worker(call, pool, report);
-                });
+    run_workers(
+        nq, n, OneWorker::own_thread, cdist_detail::progress_target(bar),
+        [&](WorkerPool &pool, ProgressReport &report) { top_k_worker(call, pool, report); });
 
     std::vector<ScoredPair> merged;
     try {

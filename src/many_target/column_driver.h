@@ -71,8 +71,8 @@ template <class Ops, class Lanes>
 
 // Every group of the call through Lanes (constructed from the setup, the group and its first
 // target index; `write` stores its results), in pairs while two groups remain when
-// Lanes::paired (a short column step whose chain a second group hides), else one by one. A pair runs
-// together below both shortest targets unmasked, then masked to the shorter longest target;
+// Lanes::paired (a short column step whose chain a second group hides), else one by one. A pair
+// runs together below both shortest targets unmasked, then masked to the shorter longest target;
 // each group finishes its own columns alone.
 template <class Ops, class Lanes>
 void run_target_groups(const typename Lanes::Setup &setup, const std::uint8_t *const *target_data,

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "many_target/levenshtein_multi_target.h"
 #include "many_target/column_driver.h"
+#include "many_target/levenshtein_multi_target.h"
 
 namespace tarnwick::TARNWICK_ISA::levenshtein_simd {
 

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "many_target/levenshtein_multi_target.h"
 #include "many_target/column_driver.h"
+#include "many_target/levenshtein_multi_target.h"
 
 namespace tarnwick::TARNWICK_ISA::levenshtein_simd {
 
@@ -26,8 +26,7 @@ template <class Ops> struct IndelLanes {
     const std::uint64_t *table;
     Vec v, length_f;
 
-    [[gnu::always_inline]] IndelLanes(const Setup &setup, const TargetGroup &group,
-                                      std::uint64_t)
+    [[gnu::always_inline]] IndelLanes(const Setup &setup, const TargetGroup &group, std::uint64_t)
         : table(setup.table) {
         v = Ops::ones();
         length_f = Ops::flip_top(Ops::load(group.lengths));
@@ -62,9 +61,8 @@ template <class Ops> struct IndelLanes {
 // query_length + target_length - 2 * LCS for every target; query_length is 0 to 64.
 template <class Ops>
 void indel_multi_target(const std::uint8_t *query, std::uint64_t query_length,
-                        const std::uint8_t *const *target_data,
-                        const std::uint64_t *target_lengths, std::uint64_t count,
-                        std::int64_t *out) {
+                        const std::uint8_t *const *target_data, const std::uint64_t *target_lengths,
+                        std::uint64_t count, std::int64_t *out) {
     if (count == 0)
         return;
     alignas(64) std::uint64_t table[256];

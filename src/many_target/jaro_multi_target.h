@@ -14,8 +14,8 @@ struct JaroMatchTable {
     alignas(64) std::uint64_t entries[4 * 257];
 };
 
-inline void build_jaro_match_table(const std::uint8_t *query, std::uint64_t query_length,
-                                   int words, JaroMatchTable &table) {
+inline void build_jaro_match_table(const std::uint8_t *query, std::uint64_t query_length, int words,
+                                   JaroMatchTable &table) {
     for (int e = 0; e < words * 257; ++e)
         table.entries[e] = 0;
     for (std::uint64_t i = 0; i < query_length; ++i)
@@ -70,8 +70,7 @@ inline double jaro_from_matches(const std::uint8_t *query, std::uint64_t query_l
 template <class Ops, int W, int T>
 void jaro_multi_target_block(const JaroMatchTable &table, const std::uint8_t *query,
                              std::uint64_t query_length, const std::uint8_t *const *group_data,
-                             const std::uint64_t *group_lengths, std::uint64_t lanes,
-                             double *out) {
+                             const std::uint64_t *group_lengths, std::uint64_t lanes, double *out) {
     using Vec = typename Ops::Vec;
     TargetGroup group;
     load_target_group(group_data, group_lengths, lanes, 0, group);
@@ -103,9 +102,8 @@ void jaro_multi_target_block(const JaroMatchTable &table, const std::uint8_t *qu
             if ((bit & 7) == 0)
                 next_bytes = bytes.template at<Ops>(j);
             const Vec jv = Ops::broadcast(j);
-            const Vec symbols =
-                Ops::blend(Ops::gt_mask(length_f, Ops::flip_top(jv)),
-                           Ops::and_(next_bytes, low_byte), past_end);
+            const Vec symbols = Ops::blend(Ops::gt_mask(length_f, Ops::flip_top(jv)),
+                                           Ops::and_(next_bytes, low_byte), past_end);
             next_bytes = Ops::shr8(next_bytes);
             // Candidates lie in [lo, hi) = [j - w, j + w + 1) within the query.
             const Vec lo = Ops::sub_sat_small(jv, window);
@@ -149,9 +147,9 @@ void jaro_multi_target_block(const JaroMatchTable &table, const std::uint8_t *qu
 }
 
 template <class Ops, int W, int T>
-void jaro_groups(const JaroMatchTable &table, const std::uint8_t *query,
-                 std::uint64_t query_length, const std::uint8_t *const *target_data,
-                 const std::uint64_t *target_lengths, std::uint64_t count, double *out) {
+void jaro_groups(const JaroMatchTable &table, const std::uint8_t *query, std::uint64_t query_length,
+                 const std::uint8_t *const *target_data, const std::uint64_t *target_lengths,
+                 std::uint64_t count, double *out) {
     for (std::uint64_t start = 0; start < count; start += 4) {
         const std::uint64_t left = count - start;
         jaro_multi_target_block<Ops, W, T>(table, query, query_length, target_data + start,

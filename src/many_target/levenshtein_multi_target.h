@@ -11,8 +11,8 @@ namespace tarnwick::TARNWICK_ISA::levenshtein_simd {
 
 // Word-major pattern table: entry w * 256 + b has bit (i mod 64) set for every query position i
 // of word w (i div 64 = w) holding byte b.
-inline void build_word_major_table(const std::uint8_t *query, std::uint64_t query_length,
-                                   int words, std::uint64_t *table) {
+inline void build_word_major_table(const std::uint8_t *query, std::uint64_t query_length, int words,
+                                   std::uint64_t *table) {
     for (int e = 0; e < words * 256; ++e)
         table[e] = 0;
     for (std::uint64_t i = 0; i < query_length; ++i)
@@ -39,8 +39,7 @@ template <class Ops> struct LevenshteinSetup {
 // query's bits (the last row of the column, D[0][n] = n plus the vertical deltas). With cutoffs
 // the score of the last row is tracked for the early stop; scores and bounds are kept with the
 // top bit flipped so that unsigned tests are single signed compares.
-template <class Ops, int W, bool WithCutoffs, bool Transpositions = false>
-struct LevenshteinLanes {
+template <class Ops, int W, bool WithCutoffs, bool Transpositions = false> struct LevenshteinLanes {
     static_assert(W == 1 || !Transpositions);
     using Vec = typename Ops::Vec;
     using Setup = LevenshteinSetup<Ops>;
@@ -79,8 +78,7 @@ struct LevenshteinLanes {
         }
     }
 
-    template <bool Masked>
-    [[gnu::always_inline]] void column(Vec symbols, Vec column_f) {
+    template <bool Masked> [[gnu::always_inline]] void column(Vec symbols, Vec column_f) {
         const Vec one = Ops::broadcast(1);
         const Vec all = Ops::ones();
         typename Ops::Mask active{};
@@ -231,9 +229,8 @@ void levenshtein_multi_target(const std::uint8_t *query, std::uint64_t query_len
     const int words = query_length <= 64 ? 1 : static_cast<int>((query_length + 63) / 64);
     alignas(64) std::uint64_t table[4 * 256];
     build_word_major_table(query, query_length, words, table);
-    const LevenshteinSetup<Ops> setup{table, query_length,
-                                      query_length - 64 * static_cast<std::uint64_t>(words - 1),
-                                      cutoffs};
+    const LevenshteinSetup<Ops> setup{
+        table, query_length, query_length - 64 * static_cast<std::uint64_t>(words - 1), cutoffs};
     if (cutoffs)
         levenshtein_words<Ops, true>(setup, words, target_data, target_lengths, count, out);
     else

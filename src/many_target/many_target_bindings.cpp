@@ -1,8 +1,8 @@
 // Python bindings of the one-query-many-targets metric functions and extract.
 #include "many_target/many_target_bindings.h"
 
-#include "many_target/metric_drivers.h"
 #include "many_target/extract.h"
+#include "many_target/metric_drivers.h"
 
 namespace nb = nanobind;
 using namespace nb::literals;
@@ -52,8 +52,7 @@ void bind_jaro_many_target(nb::module_ &m) {
 void bind_levenshtein_top_k(nb::module_ &m) {
     m.def("levenshtein_top_k", &levenshtein_top_k, query, targets, "k"_a = 5,
           nb::sig("def levenshtein_top_k(query: object, targets: object, k: int = 5) -> list"));
-    m.def("levenshtein_normalized_top_k", &levenshtein_normalized_top_k, query, targets,
-          "k"_a = 5,
+    m.def("levenshtein_normalized_top_k", &levenshtein_normalized_top_k, query, targets, "k"_a = 5,
           nb::sig("def levenshtein_normalized_top_k(query: object, targets: object, "
                   "k: int = 5) -> list"));
 }

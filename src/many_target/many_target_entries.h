@@ -46,14 +46,13 @@ template <class Ops> struct ManyTargetEntries {
                              double prefix_threshold, std::uint64_t prefix_cap, double *out) {
         jaro_multi_target<Ops>(query, query_length, target_data, target_lengths, count,
                                longest_target, out);
-        jaro_winkler_boost(query, query_length, target_data, target_lengths, count,
-                           prefix_weight, prefix_threshold, prefix_cap, out);
+        jaro_winkler_boost(query, query_length, target_data, target_lengths, count, prefix_weight,
+                           prefix_threshold, prefix_cap, out);
     }
 
-    static constexpr ManyTargetKernels table{&levenshtein,          &damerau_levenshtein,
-                                             &indel,                &jaro,
-                                             &jaro_winkler,         &packed_distances<Ops>,
-                                             &packed_jaro<Ops>};
+    static constexpr ManyTargetKernels table{
+        &levenshtein,  &damerau_levenshtein,   &indel,           &jaro,
+        &jaro_winkler, &packed_distances<Ops>, &packed_jaro<Ops>};
 };
 
 } // namespace tarnwick::TARNWICK_ISA::levenshtein_simd

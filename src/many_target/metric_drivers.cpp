@@ -5,8 +5,8 @@
 #include <optional>
 
 #include "frame/backend.h"
-#include "many_target/kernel_table.h"
 #include "frame/prepare.h"
+#include "many_target/kernel_table.h"
 #include "metrics/metric_entries.h"
 #include "metrics/normalize.h"
 #include "metrics/top_k.h"
@@ -81,8 +81,8 @@ struct KernelDistances {
     std::vector<double> normalized() const {
         std::vector<double> out(distances.size());
         for (std::size_t i = 0; i < distances.size(); ++i)
-            out[i] = normalize_by_max_length(static_cast<std::uint64_t>(distances[i]),
-                                             query_length, targets.lengths[i]);
+            out[i] = normalize_by_max_length(static_cast<std::uint64_t>(distances[i]), query_length,
+                                             targets.lengths[i]);
         return out;
     }
 };
@@ -128,8 +128,8 @@ std::optional<KernelDistances> damerau_levenshtein_kernel(PyObject *query,
                                                           const SequenceView &targets) {
     const ManyTargetKernels *k = kernels();
     std::optional<KernelDistances> r;
-    if (!k || !(r = distance_kernel_inputs(query, targets,
-                                           damerau_levenshtein_multi_target_max_query)))
+    if (!k ||
+        !(r = distance_kernel_inputs(query, targets, damerau_levenshtein_multi_target_max_query)))
         return std::nullopt;
     const ByteView &q = r->query;
     const std::uint64_t count = targets.size();
@@ -207,7 +207,6 @@ nb::list levenshtein_normalized_top_k(nb::handle query, nb::handle targets, std:
                             compute_levenshtein_normalized_scores(query.ptr(), view, -1), k, true);
 }
 
-
 std::vector<std::int64_t> compute_damerau_levenshtein_scores(PyObject *query,
                                                              const SequenceView &targets) {
     if (auto r = damerau_levenshtein_kernel(query, targets))
@@ -238,17 +237,16 @@ NumpyResultArray<double> damerau_levenshtein_normalized_scores(nb::handle query,
 nb::list damerau_levenshtein_top_k(nb::handle query, nb::handle targets, std::uint64_t k) {
     const SequenceView view(targets);
     ensure_backend_available();
-    return build_top_k_list(view.items(), compute_damerau_levenshtein_scores(query.ptr(), view),
-                            k, false);
+    return build_top_k_list(view.items(), compute_damerau_levenshtein_scores(query.ptr(), view), k,
+                            false);
 }
 
 nb::list damerau_levenshtein_normalized_top_k(nb::handle query, nb::handle targets,
                                               std::uint64_t k) {
     const SequenceView view(targets);
     ensure_backend_available();
-    return build_top_k_list(view.items(),
-                            compute_damerau_levenshtein_normalized_scores(query.ptr(), view), k,
-                            true);
+    return build_top_k_list(
+        view.items(), compute_damerau_levenshtein_normalized_scores(query.ptr(), view), k, true);
 }
 
 // The Jaro kernels never release the lock: they are cheap per target and the calls that
@@ -259,14 +257,13 @@ std::vector<double> jaro_similarities_bytes(PyObject *query, const SequenceView 
         return {};
     std::vector<double> out(targets.size());
     kernels()->jaro_multi_target(in->query.data, in->query.size, in->targets.data.data(),
-                                 in->targets.lengths.data(), targets.size(),
-                                 in->targets.longest, out.data());
+                                 in->targets.lengths.data(), targets.size(), in->targets.longest,
+                                 out.data());
     return out;
 }
 
 std::vector<double> jaro_winkler_similarities_bytes(PyObject *query, const SequenceView &targets,
-                                                    std::uint64_t prefix_cap,
-                                                    double prefix_weight,
+                                                    std::uint64_t prefix_cap, double prefix_weight,
                                                     double prefix_threshold) {
     std::optional<JaroInputs> in = jaro_inputs(query, targets);
     if (!in)
@@ -287,15 +284,13 @@ std::vector<double> jaro_similarity_scores(PyObject *query, const SequenceView &
 }
 
 std::vector<double> jaro_winkler_similarity_scores(PyObject *query, const SequenceView &targets,
-                                                   std::uint64_t prefix_cap,
-                                                   double prefix_weight,
+                                                   std::uint64_t prefix_cap, double prefix_weight,
                                                    double prefix_threshold) {
-    std::vector<double> out =
-        jaro_winkler_similarities_bytes(query, targets, prefix_cap, prefix_weight,
-                                        prefix_threshold);
+    std::vector<double> out = jaro_winkler_similarities_bytes(query, targets, prefix_cap,
+                                                              prefix_weight, prefix_threshold);
     if (out.empty())
-        out = jaro_winkler_similarities_per_target(query, targets, prefix_weight,
-                                                   prefix_threshold, prefix_cap);
+        out = jaro_winkler_similarities_per_target(query, targets, prefix_weight, prefix_threshold,
+                                                   prefix_cap);
     return out;
 }
 

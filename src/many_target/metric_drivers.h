@@ -35,26 +35,22 @@ std::vector<double> compute_damerau_levenshtein_normalized_scores(PyObject *quer
 // when the module has no kernels.
 std::vector<double> jaro_similarities_bytes(PyObject *query, const SequenceView &targets);
 std::vector<double> jaro_winkler_similarities_bytes(PyObject *query, const SequenceView &targets,
-                                                    std::uint64_t prefix_cap,
-                                                    double prefix_weight,
+                                                    std::uint64_t prefix_cap, double prefix_weight,
                                                     double prefix_threshold);
 // The byte path when it applies, else the generic per-target loop.
 std::vector<double> jaro_similarity_scores(PyObject *query, const SequenceView &targets);
 std::vector<double> jaro_winkler_similarity_scores(PyObject *query, const SequenceView &targets,
-                                                   std::uint64_t prefix_cap,
-                                                   double prefix_weight,
+                                                   std::uint64_t prefix_cap, double prefix_weight,
                                                    double prefix_threshold);
 
 // Python entry functions, each with its own order of checks: the array forms run the processor
 // guard before they read the targets, the top-k forms after.
-NumpyResultArray<std::int64_t> levenshtein_scores(nanobind::handle query,
-                                                  nanobind::handle targets,
+NumpyResultArray<std::int64_t> levenshtein_scores(nanobind::handle query, nanobind::handle targets,
                                                   nanobind::handle score_cutoff);
 NumpyResultArray<double> levenshtein_normalized_scores(nanobind::handle query,
                                                        nanobind::handle targets,
                                                        nanobind::handle score_cutoff);
-nanobind::list levenshtein_top_k(nanobind::handle query, nanobind::handle targets,
-                                 std::uint64_t k);
+nanobind::list levenshtein_top_k(nanobind::handle query, nanobind::handle targets, std::uint64_t k);
 nanobind::list levenshtein_normalized_top_k(nanobind::handle query, nanobind::handle targets,
                                             std::uint64_t k);
 
@@ -68,13 +64,12 @@ nanobind::list damerau_levenshtein_normalized_top_k(nanobind::handle query,
                                                     nanobind::handle targets, std::uint64_t k);
 
 NumpyResultArray<double> jaro_similarities(nanobind::handle query, nanobind::handle targets);
-NumpyResultArray<double> jaro_winkler_similarities(nanobind::handle query,
-                                                   nanobind::handle targets, double prefix_weight,
-                                                   double prefix_threshold,
+NumpyResultArray<double> jaro_winkler_similarities(nanobind::handle query, nanobind::handle targets,
+                                                   double prefix_weight, double prefix_threshold,
                                                    std::uint64_t prefix_cap);
 nanobind::list jaro_top_k(nanobind::handle query, nanobind::handle targets, std::uint64_t k);
-nanobind::list jaro_winkler_top_k(nanobind::handle query, nanobind::handle targets,
-                                  std::uint64_t k, double prefix_weight, double prefix_threshold,
+nanobind::list jaro_winkler_top_k(nanobind::handle query, nanobind::handle targets, std::uint64_t k,
+                                  double prefix_weight, double prefix_threshold,
                                   std::uint64_t prefix_cap);
 
 } // namespace tarnwick

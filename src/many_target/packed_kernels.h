@@ -16,10 +16,18 @@
 namespace tarnwick::TARNWICK_ISA::levenshtein_simd {
 
 template <int Bits> struct SignedLane;
-template <> struct SignedLane<8> { using type = std::int8_t; };
-template <> struct SignedLane<16> { using type = std::int16_t; };
-template <> struct SignedLane<32> { using type = std::int32_t; };
-template <> struct SignedLane<64> { using type = std::int64_t; };
+template <> struct SignedLane<8> {
+    using type = std::int8_t;
+};
+template <> struct SignedLane<16> {
+    using type = std::int16_t;
+};
+template <> struct SignedLane<32> {
+    using type = std::int32_t;
+};
+template <> struct SignedLane<64> {
+    using type = std::int64_t;
+};
 
 // Calls f.template operator()<Bits>() with the lane width of a class: 8, 16, 32 or 64. The
 // kernels run on worker threads, where no Python error can be raised, and the pack makes no
@@ -56,9 +64,8 @@ template <class Ops, int Bits>
 // Myers/Hyyro: ~HP = ~VN & (VP | D0), HN = VP & D0, shifted up with the top row's +1 entering
 // bit 0 (as a 0 of ~HP'); VP = HN' | (~D0 & ~HP'), VN = D0 & HP'.
 template <class Ops, int Bits>
-[[gnu::always_inline]] inline void advance_vertical_deltas(typename Ops::Vec &vp,
-                                                           typename Ops::Vec &vn,
-                                                           typename Ops::Vec d0) {
+[[gnu::always_inline]] inline void
+advance_vertical_deltas(typename Ops::Vec &vp, typename Ops::Vec &vn, typename Ops::Vec d0) {
     auto nhp = Ops::andnot_or(vn, vp, d0);
     auto hn = Ops::and_(vp, d0);
     nhp = Ops::template add_n<Bits>(nhp, nhp);
@@ -71,9 +78,8 @@ template <class Ops, int Bits>
 // target's positions. Bits above a lane's target length only ever receive carries from below,
 // so they never disturb it.
 template <class Ops, int Bits>
-[[gnu::always_inline]] inline typename Ops::Vec vertical_delta_sum(typename Ops::Vec vp,
-                                                                   typename Ops::Vec vn,
-                                                                   typename Ops::Vec mask) {
+[[gnu::always_inline]] inline typename Ops::Vec
+vertical_delta_sum(typename Ops::Vec vp, typename Ops::Vec vn, typename Ops::Vec mask) {
     return Ops::template sub_n<Bits>(Ops::template popcount_n<Bits>(Ops::and_(vp, mask)),
                                      Ops::template popcount_n<Bits>(Ops::and_(vn, mask)));
 }
@@ -146,10 +152,9 @@ template <class Ops, int Bits> struct IndelPackedStep {
 
 // G groups from g0 on against one query of n codes.
 template <class Ops, int Bits, template <class, int> class Step, int G>
-[[gnu::always_inline]] inline void packed_distance_chunk(const PackedClassView &cls,
-                                                         std::uint64_t g0,
-                                                         const std::uint8_t *codes,
-                                                         std::uint64_t n, std::int64_t *out) {
+[[gnu::always_inline]] inline void
+packed_distance_chunk(const PackedClassView &cls, std::uint64_t g0, const std::uint8_t *codes,
+                      std::uint64_t n, std::int64_t *out) {
     Step<Ops, Bits> lanes[G];
     const std::uint8_t *table[G];
     for (int i = 0; i < G; ++i) {
@@ -196,11 +201,10 @@ void packed_distances_of_width(const PackedClassView &cls, PackedMetric metric,
         return packed_distance_groups<Ops, Bits, LevenshteinPackedStep, 4>(cls, g_begin, g_end,
                                                                            queries);
     case PackedMetric::damerau_levenshtein:
-        return packed_distance_groups<Ops, Bits, DamerauLevenshteinPackedStep, 3>(
-            cls, g_begin, g_end, queries);
+        return packed_distance_groups<Ops, Bits, DamerauLevenshteinPackedStep, 3>(cls, g_begin,
+                                                                                  g_end, queries);
     default:
-        return packed_distance_groups<Ops, Bits, IndelPackedStep, 4>(cls, g_begin, g_end,
-                                                                     queries);
+        return packed_distance_groups<Ops, Bits, IndelPackedStep, 4>(cls, g_begin, g_end, queries);
     }
 }
 
@@ -219,8 +223,7 @@ void packed_distances(const PackedClassView &cls, PackedMetric metric, std::uint
 template <class Ops, int Bits, int G>
 [[gnu::always_inline]] inline void packed_jaro_chunk(const PackedClassView &cls, std::uint64_t g0,
                                                      const std::uint8_t *codes, std::uint64_t n,
-                                                     const JaroQuotients &quotients,
-                                                     double *out) {
+                                                     const JaroQuotients &quotients, double *out) {
     using Vec = typename Ops::Vec;
     using Lane = typename SignedLane<Bits>::type;
     constexpr int lanes = 256 / Bits;
@@ -249,8 +252,8 @@ template <class Ops, int Bits, int G>
         for (int i = 0; i < G; ++i) {
             const Vec pm = Ops::load_bytes(table[i] + row);
             const Vec candidates = Ops::and_andnot(pm, window[i], used[i]);
-            used[i] = Ops::or_(used[i], Ops::and_(candidates,
-                                                  Ops::template sub_n<Bits>(zero, candidates)));
+            used[i] = Ops::or_(used[i],
+                               Ops::and_(candidates, Ops::template sub_n<Bits>(zero, candidates)));
             unmatched[j][i] = Ops::template cmpeq_n<Bits>(candidates, zero);
             window[i] = Ops::or_(Ops::template add_n<Bits>(window[i], window[i]),
                                  Ops::template min1_n<Bits>(reach[i]));
@@ -268,9 +271,8 @@ template <class Ops, int Bits, int G>
         for (int i = 0; i < G; ++i) {
             const Vec pm = Ops::load_bytes(table[i] + row);
             const Vec lowest = Ops::and_(left[i], Ops::template sub_n<Bits>(zero, left[i]));
-            const Vec unequal =
-                Ops::andnot(unmatched[j][i], Ops::template cmpeq_n<Bits>(Ops::and_(pm, lowest),
-                                                                         zero));
+            const Vec unequal = Ops::andnot(
+                unmatched[j][i], Ops::template cmpeq_n<Bits>(Ops::and_(pm, lowest), zero));
             differing[i] = Ops::template sub_n<Bits>(differing[i], unequal);
             left[i] = Ops::xor_(left[i], Ops::andnot(unmatched[j][i], lowest));
         }
@@ -292,8 +294,8 @@ template <class Ops, int Bits, int G>
                 const auto c = static_cast<std::uint64_t>(matches[k]);
                 const auto m = static_cast<std::uint64_t>(length[k]);
                 const auto t = static_cast<std::uint64_t>(unequal_pairs[k]) / 2;
-                value[k] = (ratio[c * 257 + m] + ratio[c * 257 + n]) +
-                           quotients.transposed[c * 33 + t];
+                value[k] =
+                    (ratio[c * 257 + m] + ratio[c * 257 + n]) + quotients.transposed[c * 33 + t];
             }
             for (int k = 0; k < lanes; k += 4)
                 Ops::divide4(value + k, 3.0);

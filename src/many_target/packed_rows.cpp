@@ -86,13 +86,13 @@ PackedRows::PackedRows(const RowKernels &kernels, std::int32_t scorer,
     for (std::uint64_t q = 0; q < nq; ++q)
         query_length += static_cast<double>(queries.lengths[q]);
     query_length /= static_cast<double>(nq);
-    const bool dynamic_programme = !jaro_ && metric_ != PackedMetric::levenshtein &&
-                                   query_length > 64;
+    const bool dynamic_programme =
+        !jaro_ && metric_ != PackedMetric::levenshtein && query_length > 64;
     bool packed[TargetPack::class_count];
     bool any = false;
     for (int c = 0; c < TargetPack::class_count; ++c) {
-        packed[c] = class_pays(nq, query_length, jaro_, dynamic_programme, members[c],
-                               totals[c], 8u << c, rows);
+        packed[c] = class_pays(nq, query_length, jaro_, dynamic_programme, members[c], totals[c],
+                               8u << c, rows);
         any = any || packed[c];
     }
     if (!any)
@@ -182,7 +182,8 @@ void PackedRows::run(Scratch &scratch, const std::uint8_t *const *queries,
 void PackedRows::distances(Scratch &scratch, const std::uint8_t *const *queries,
                            const std::uint64_t *lengths, std::uint64_t rows, std::uint64_t first,
                            std::int64_t *const *out) const {
-    run(scratch, queries, lengths, rows, first, out,
+    run(
+        scratch, queries, lengths, rows, first, out,
         [&](const PackedClassView &view, std::uint64_t g0, std::uint64_t g1,
             const PackedQueries<std::int64_t> &tile) {
             kernels_->packed_distances(view, metric_, g0, g1, tile);
@@ -205,10 +206,11 @@ void PackedRows::distances(Scratch &scratch, const std::uint8_t *const *queries,
 }
 
 void PackedRows::jaro_values(Scratch &scratch, const std::uint8_t *const *queries,
-                             const std::uint64_t *lengths, std::uint64_t rows,
-                             std::uint64_t first, double *const *out) const {
+                             const std::uint64_t *lengths, std::uint64_t rows, std::uint64_t first,
+                             double *const *out) const {
     const JaroQuotients &quotients = jaro_quotients();
-    run(scratch, queries, lengths, rows, first, out,
+    run(
+        scratch, queries, lengths, rows, first, out,
         [&](const PackedClassView &view, std::uint64_t g0, std::uint64_t g1,
             const PackedQueries<double> &tile) {
             kernels_->packed_jaro(view, g0, g1, tile, quotients);

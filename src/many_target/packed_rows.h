@@ -80,7 +80,6 @@ class PackedRows {
 void finish_packed_row(std::int32_t scorer, const std::uint8_t *query, std::uint64_t lq,
                        const SequenceSnapshot &targets, std::uint64_t first,
                        const std::int64_t *raw_int, const double *raw_jaro,
-                       const JaroWinklerParams &jw, std::int64_t *int_cells,
-                       double *float_cells);
+                       const JaroWinklerParams &jw, std::int64_t *int_cells, double *float_cells);
 
 } // namespace tarnwick

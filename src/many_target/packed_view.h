@@ -13,10 +13,10 @@ inline constexpr std::uint64_t packed_row_bytes = 32;
 // table has bit i set where position i of the lane's target holds the byte of code c (code 0
 // is the row of bytes no target holds: all zero). The query is the text run through the lanes.
 struct PackedClassView {
-    unsigned lane_bits = 8;        // 8, 16, 32 or 64
-    std::uint64_t lanes = 32;      // 256 / lane_bits
+    unsigned lane_bits = 8;   // 8, 16, 32 or 64
+    std::uint64_t lanes = 32; // 256 / lane_bits
     std::uint64_t groups = 0;
-    std::uint64_t rows = 1;        // table rows per group: the codes
+    std::uint64_t rows = 1;                // table rows per group: the codes
     const std::uint8_t *tables = nullptr;  // groups * rows * 32 bytes
     const std::uint8_t *masks = nullptr;   // groups * 32 bytes: the low length bits of each lane
     const std::uint8_t *lengths = nullptr; // groups * 32 bytes: each lane's target length

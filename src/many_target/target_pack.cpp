@@ -128,8 +128,7 @@ const JaroQuotients &jaro_quotients() {
                     ratio[c * 257 + x] = static_cast<double>(c) / static_cast<double>(x);
             for (std::uint64_t c = 1; c <= 64; ++c)
                 for (std::uint64_t t = 0; t <= c / 2; ++t)
-                    transposed[c * 33 + t] =
-                        static_cast<double>(c - t) / static_cast<double>(c);
+                    transposed[c * 33 + t] = static_cast<double>(c - t) / static_cast<double>(c);
             view = {ratio.data(), transposed.data()};
         }
     };

@@ -31,8 +31,8 @@ void vector_levenshtein_row(const ManyTargetKernels &kernels, const std::uint8_t
                             const std::uint64_t *target_lengths, std::uint64_t count,
                             const std::uint64_t *cutoffs, std::int64_t *out) {
     if (query_length <= levenshtein_multi_target_max_query)
-        return kernels.levenshtein_multi_target(query, query_length, targets, target_lengths,
-                                                count, cutoffs, out);
+        return kernels.levenshtein_multi_target(query, query_length, targets, target_lengths, count,
+                                                cutoffs, out);
     for (std::uint64_t k = 0; k < count; ++k) {
         const std::uint64_t d =
             levenshtein_distance(query, query_length, targets[k], target_lengths[k], -1);
@@ -56,11 +56,9 @@ void vector_damerau_levenshtein_row(const ManyTargetKernels &kernels, const std:
 
 void vector_indel_row(const ManyTargetKernels &kernels, const std::uint8_t *query,
                       std::uint64_t query_length, const std::uint8_t *const *targets,
-                      const std::uint64_t *target_lengths, std::uint64_t count,
-                      std::int64_t *out) {
+                      const std::uint64_t *target_lengths, std::uint64_t count, std::int64_t *out) {
     if (query_length <= indel_multi_target_max_query)
-        return kernels.indel_multi_target(query, query_length, targets, target_lengths, count,
-                                          out);
+        return kernels.indel_multi_target(query, query_length, targets, target_lengths, count, out);
     for (std::uint64_t k = 0; k < count; ++k)
         out[k] = byte_indel_pair(query, query_length, targets[k], target_lengths[k]);
 }
@@ -86,8 +84,8 @@ std::int64_t byte_damerau_levenshtein_pair(const std::uint8_t *query, std::uint6
     return static_cast<std::int64_t>(damerau_levenshtein_same_width(query, m, target, n));
 }
 
-std::int64_t byte_indel_pair(const std::uint8_t *query, std::uint64_t m,
-                             const std::uint8_t *target, std::uint64_t n) {
+std::int64_t byte_indel_pair(const std::uint8_t *query, std::uint64_t m, const std::uint8_t *target,
+                             std::uint64_t n) {
     return static_cast<std::int64_t>(indel_distance(query, m, target, n));
 }
 

@@ -31,8 +31,8 @@ void vector_jaro_row(const ManyTargetKernels &kernels, const std::uint8_t *query
 // The byte pair cores of the metrics, as RowKernels pair entries.
 std::int64_t byte_damerau_levenshtein_pair(const std::uint8_t *query, std::uint64_t m,
                                            const std::uint8_t *target, std::uint64_t n);
-std::int64_t byte_indel_pair(const std::uint8_t *query, std::uint64_t m,
-                             const std::uint8_t *target, std::uint64_t n);
+std::int64_t byte_indel_pair(const std::uint8_t *query, std::uint64_t m, const std::uint8_t *target,
+                             std::uint64_t n);
 std::int64_t byte_true_damerau_levenshtein_pair(const std::uint8_t *query, std::uint64_t m,
                                                 const std::uint8_t *target, std::uint64_t n);
 

@@ -16,8 +16,7 @@ namespace tarnwick {
 class ByteRecoding {
   public:
     // False when the query has more than 255 distinct symbols; the codes are then unusable.
-    template <class T>
-    bool assign(const T *query, std::size_t m, const T *target, std::size_t n) {
+    template <class T> bool assign(const T *query, std::size_t m, const T *target, std::size_t n) {
         query_ = storage_.resize(m + n);
         target_ = query_ + m;
         Map<T> map(m);
@@ -80,8 +79,8 @@ class ByteRecoding {
       private:
         static constexpr std::size_t max_slots = 512;
         std::size_t slot(T key) const {
-            return static_cast<std::size_t>((static_cast<std::uint64_t>(key) *
-                                             0x9E3779B97F4A7C15ULL) >> (64 - bits_));
+            return static_cast<std::size_t>(
+                (static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ULL) >> (64 - bits_));
         }
         std::array<T, max_slots> keys_;
         std::array<std::uint16_t, max_slots> codes_; // code + 1; 0 marks a free slot

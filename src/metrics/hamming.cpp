@@ -12,8 +12,7 @@ namespace {
 
 struct Hamming {
     using Result = std::uint64_t;
-    template <class T>
-    static Result core(const T *q, std::size_t m, const T *t, std::size_t n) {
+    template <class T> static Result core(const T *q, std::size_t m, const T *t, std::size_t n) {
         if (m != n)
             raise_value_error_format("Hamming requires equal-length inputs (query has length %zu, "
                                      "target has length %zu)",
@@ -58,8 +57,8 @@ std::vector<std::int64_t> hamming_scores_bytes(PyObject *query, const SequenceVi
     std::vector<std::int64_t> out(count, 0);
     if (q.size != 0)
         for (std::size_t i = 0; i < count; ++i)
-            out[i] = static_cast<std::int64_t>(
-                hamming_mismatch_count(q.data, views[i].data, q.size));
+            out[i] =
+                static_cast<std::int64_t>(hamming_mismatch_count(q.data, views[i].data, q.size));
     return out;
 }
 

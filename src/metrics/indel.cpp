@@ -12,8 +12,7 @@ namespace {
 
 struct Indel {
     using Result = std::uint64_t;
-    template <class T>
-    static Result core(const T *q, std::size_t m, const T *t, std::size_t n) {
+    template <class T> static Result core(const T *q, std::size_t m, const T *t, std::size_t n) {
         return indel_distance(q, m, t, n);
     }
     [[noreturn]] static void raise_mismatched_token_widths() {
@@ -35,8 +34,7 @@ std::vector<std::int64_t> compute_indel_scores(PyObject *query, const SequenceVi
     return per_target_distances<Indel>(query, targets);
 }
 
-std::vector<double> compute_indel_normalized_scores(PyObject *query,
-                                                    const SequenceView &targets) {
+std::vector<double> compute_indel_normalized_scores(PyObject *query, const SequenceView &targets) {
     return per_target_normalized<Indel>(query, targets, indel_normalize);
 }
 

@@ -98,7 +98,8 @@ std::optional<std::uint64_t> lcs_in_band(const PatternMatchTable<T> &pm, std::si
         const auto ji = static_cast<std::int64_t>(j);
         // Rows i (1-based) of the band; row i is bit i - 1.
         const std::int64_t low = std::max<std::int64_t>(0, (ji + d_low - 1) / 64);
-        const std::int64_t high = std::min(last_word, std::max<std::int64_t>(0, ji + d_high - 1) / 64);
+        const std::int64_t high =
+            std::min(last_word, std::max<std::int64_t>(0, ji + d_high - 1) / 64);
         const T c = target[j - 1];
         unsigned char carry = 0;
         for (std::int64_t w = low; w <= high; ++w) {

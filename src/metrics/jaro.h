@@ -152,8 +152,8 @@ double jaro_similarity_flags(const T *query, std::size_t m, const T *target, std
         std::vector<std::uint32_t> coded(m + n);
         std::uint32_t *target_ids = coded.data() + m;
         for (std::size_t j = 0; j < n; ++j)
-            target_ids[j] = ids.try_emplace(target[j], static_cast<std::uint32_t>(ids.size()))
-                                .first->second;
+            target_ids[j] =
+                ids.try_emplace(target[j], static_cast<std::uint32_t>(ids.size())).first->second;
         const auto absent = static_cast<std::uint32_t>(ids.size());
         for (std::size_t i = 0; i < m; ++i) {
             const auto found = ids.find(query[i]);

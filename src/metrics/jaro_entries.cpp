@@ -12,8 +12,7 @@ namespace {
 // Bytes take the bit-parallel core up to 64 symbols; wider tokens the flag core.
 struct Jaro {
     using Result = double;
-    template <class T>
-    static Result core(const T *q, std::size_t m, const T *t, std::size_t n) {
+    template <class T> static Result core(const T *q, std::size_t m, const T *t, std::size_t n) {
         if constexpr (sizeof(T) == 1)
             return jaro_bytes(q, m, t, n);
         else
@@ -56,8 +55,8 @@ double jaro_similarity(nb::handle query, nb::handle target) {
 
 double jaro_winkler_similarity(nb::handle query, nb::handle target, double prefix_weight,
                                double prefix_threshold, std::uint64_t prefix_cap) {
-    return jaro_winkler_pair_similarity(query.ptr(), target.ptr(), prefix_weight,
-                                        prefix_threshold, prefix_cap);
+    return jaro_winkler_pair_similarity(query.ptr(), target.ptr(), prefix_weight, prefix_threshold,
+                                        prefix_cap);
 }
 
 std::vector<double> jaro_similarities_per_target(PyObject *query, const SequenceView &targets) {

@@ -1,6 +1,6 @@
 // Levenshtein pair functions and the per-target loop of its many-target forms.
-#include "frame/arguments.h"
 #include "metrics/levenshtein.h"
+#include "frame/arguments.h"
 #include "metrics/metric_entries.h"
 #include "metrics/metric_frame.h"
 #include "metrics/normalize.h"
@@ -21,8 +21,7 @@ constexpr std::uint64_t vector_full_cells = std::uint64_t{1} << 15;
 struct Levenshtein {
     using Result = std::uint64_t;
     template <class T>
-    static Result core(const T *q, std::size_t m, const T *t, std::size_t n,
-                       std::int64_t cutoff) {
+    static Result core(const T *q, std::size_t m, const T *t, std::size_t n, std::int64_t cutoff) {
         return levenshtein_distance(q, m, t, n, cutoff);
     }
     [[noreturn]] static void raise_mismatched_token_widths() {
@@ -70,8 +69,7 @@ std::int64_t levenshtein_score(nb::handle query, nb::handle target, nb::handle s
     return static_cast<std::int64_t>(levenshtein_pair_distance(query.ptr(), target.ptr(), cutoff));
 }
 
-double levenshtein_normalized_score(nb::handle query, nb::handle target,
-                                    nb::handle score_cutoff) {
+double levenshtein_normalized_score(nb::handle query, nb::handle target, nb::handle score_cutoff) {
     const std::int64_t cutoff = resolve_score_cutoff(score_cutoff);
     return levenshtein_pair_normalized(query.ptr(), target.ptr(), cutoff);
 }
@@ -82,9 +80,8 @@ std::uint64_t levenshtein_byte_distance(const std::uint8_t *query, std::size_t m
     return levenshtein_distance(query, m, target, n, cutoff);
 }
 
-std::vector<std::int64_t> levenshtein_scores_per_target(PyObject *query,
-                                                        const SequenceView &targets,
-                                                        std::int64_t cutoff) {
+std::vector<std::int64_t>
+levenshtein_scores_per_target(PyObject *query, const SequenceView &targets, std::int64_t cutoff) {
     return per_target_distances<Levenshtein>(query, targets, cutoff);
 }
 

@@ -82,7 +82,8 @@ BandedLevenshtein levenshtein_banded(const PatternMatchTable<T> &pm, std::size_t
     const auto start_block = [&](std::size_t b, std::int64_t below) {
         vp[b] = b + 1 == words ? last_mask : ~std::uint64_t{0};
         vn[b] = 0;
-        score[b] = static_cast<std::uint64_t>(below + top_of(b) - static_cast<std::int64_t>(64 * b));
+        score[b] =
+            static_cast<std::uint64_t>(below + top_of(b) - static_cast<std::int64_t>(64 * b));
     };
     const auto k = static_cast<std::int64_t>(bound);
     const auto mi = static_cast<std::int64_t>(m), ni = static_cast<std::int64_t>(n);
@@ -94,7 +95,8 @@ BandedLevenshtein levenshtein_banded(const PatternMatchTable<T> &pm, std::size_t
     };
 
     std::size_t first = 0;
-    std::size_t last = Banded ? std::min(words - 1, static_cast<std::size_t>(bound / 64)) : words - 1;
+    std::size_t last =
+        Banded ? std::min(words - 1, static_cast<std::size_t>(bound / 64)) : words - 1;
     for (std::size_t b = 0; b <= last; ++b)
         start_block(b, static_cast<std::int64_t>(64 * b));
     const std::uint64_t top_bit = std::uint64_t{1} << (r - 1);
@@ -157,9 +159,8 @@ bool levenshtein_vector_full(const std::uint8_t *query, std::size_t m, const std
 // would span most of the blocks is left to the vector kernel, when there is one, as the whole
 // matrix. The result is the distance when it is at most the cutoff (-1: none), else cutoff + 1.
 template <class T>
-std::uint64_t levenshtein_multi_word(const PatternMatchTable<T> &pm, const T *query,
-                                     std::size_t m, const T *target, std::size_t n,
-                                     std::int64_t cutoff) {
+std::uint64_t levenshtein_multi_word(const PatternMatchTable<T> &pm, const T *query, std::size_t m,
+                                     const T *target, std::size_t n, std::int64_t cutoff) {
     const std::uint64_t full = std::max(m, n);
     const std::uint64_t limit =
         cutoff >= 0 ? std::min<std::uint64_t>(static_cast<std::uint64_t>(cutoff), full) : full;
@@ -173,10 +174,9 @@ std::uint64_t levenshtein_multi_word(const PatternMatchTable<T> &pm, const T *qu
                 return distance <= limit ? distance : limit + 1;
         }
         // A few blocks gain nothing from the band's corners.
-        const BandedLevenshtein pass =
-            bound >= full && pm.blocks() <= 4
-                ? levenshtein_banded<false>(pm, m, target, n, bound)
-                : levenshtein_banded<true>(pm, m, target, n, bound);
+        const BandedLevenshtein pass = bound >= full && pm.blocks() <= 4
+                                           ? levenshtein_banded<false>(pm, m, target, n, bound)
+                                           : levenshtein_banded<true>(pm, m, target, n, bound);
         if (pass.within)
             return pass.distance;
         if (bound == limit)

@@ -39,8 +39,10 @@ template <class Ops>
 template <class Ops>
 [[gnu::always_inline]] inline typename Ops::Vec diagonal_entries(const std::uint64_t *const *rows,
                                                                  std::size_t word) {
-    const auto r01 = Ops::template blend32<0x0C>(Ops::load(rows[0] + word), Ops::load(rows[1] + word));
-    const auto r23 = Ops::template blend32<0xC0>(Ops::load(rows[2] + word), Ops::load(rows[3] + word));
+    const auto r01 =
+        Ops::template blend32<0x0C>(Ops::load(rows[0] + word), Ops::load(rows[1] + word));
+    const auto r23 =
+        Ops::template blend32<0xC0>(Ops::load(rows[2] + word), Ops::load(rows[3] + word));
     return Ops::template blend32<0xF0>(r01, r23);
 }
 
@@ -56,15 +58,14 @@ template <class Ops> struct WavefrontPair {
     // A's lane 0. With Edge, lanes whose column lies outside the matrix keep their state.
     template <bool Edge>
     [[gnu::always_inline]] void step(const std::uint64_t *const *rows_a,
-                                     const std::uint64_t *const *rows_b, std::size_t w,
-                                     Vec below_p, Vec below_n, Vec inside_a, Vec inside_b) {
+                                     const std::uint64_t *const *rows_b, std::size_t w, Vec below_p,
+                                     Vec below_n, Vec inside_a, Vec inside_b) {
         const Vec cp_a = Ops::shift_lanes_in(out_pa, below_p);
         const Vec cn_a = Ops::shift_lanes_in(out_na, below_n);
         const Vec cp_b = Ops::shift_lanes_in(out_pb, out_pa);
         const Vec cn_b = Ops::shift_lanes_in(out_nb, out_na);
         Vec pa = pv_a, ma = mv_a, pb = pv_b, mb = mv_b;
-        wavefront_step<Ops>(pa, ma, diagonal_entries<Ops>(rows_a, w), cp_a, cn_a, out_pa,
-                            out_na);
+        wavefront_step<Ops>(pa, ma, diagonal_entries<Ops>(rows_a, w), cp_a, cn_a, out_pa, out_na);
         wavefront_step<Ops>(pb, mb, diagonal_entries<Ops>(rows_b, w + 4), cp_b, cn_b, out_pb,
                             out_nb);
         if constexpr (Edge) {
@@ -118,8 +119,7 @@ std::uint64_t levenshtein_wavefront(const std::uint64_t *table, std::size_t word
                                               row_of(s - 7)};
             const Vec below_p = first_pair ? one : Ops::load(carry_p + 4 * (s + 7));
             const Vec below_n = first_pair ? Ops::zero() : Ops::load(carry_n + 4 * (s + 7));
-            pair.template step<true>(rows_a, rows_b, w, below_p, below_n, inside(s),
-                                     inside(s - 4));
+            pair.template step<true>(rows_a, rows_b, w, below_p, below_n, inside(s), inside(s - 4));
             Ops::store(carry_p + 4 * s, pair.out_pb);
             Ops::store(carry_n + 4 * s, pair.out_nb);
         };
@@ -166,7 +166,8 @@ std::uint64_t levenshtein_wavefront(const std::uint64_t *table, std::size_t word
             const std::uint64_t mask =
                 bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
             distance += static_cast<std::uint64_t>(__builtin_popcountll(state[2 * w + k] & mask));
-            distance -= static_cast<std::uint64_t>(__builtin_popcountll(state[2 * w + 8 + k] & mask));
+            distance -=
+                static_cast<std::uint64_t>(__builtin_popcountll(state[2 * w + 8 + k] & mask));
         }
     return distance;
 }

@@ -68,8 +68,8 @@ void bind_hamming_functions(nb::module_ &m) {
     m.def("hamming_scores", &distance_array<compute_hamming_scores>, query, targets,
           nb::sig("def hamming_scores(query: object, targets: object) -> "
                   "numpy.ndarray[dtype=int64, shape=(*)]"));
-    m.def("hamming_normalized_scores", &similarity_array<compute_hamming_normalized_scores>,
-          query, targets,
+    m.def("hamming_normalized_scores", &similarity_array<compute_hamming_normalized_scores>, query,
+          targets,
           nb::sig("def hamming_normalized_scores(query: object, targets: object) -> "
                   "numpy.ndarray[dtype=float64, shape=(*)]"));
 }
@@ -91,8 +91,8 @@ void bind_indel_functions(nb::module_ &m) {
 void bind_hamming_top_k(nb::module_ &m) {
     m.def("hamming_top_k", &distance_top_k<compute_hamming_scores>, query, targets, "k"_a = 5,
           nb::sig("def hamming_top_k(query: object, targets: object, k: int = 5) -> list"));
-    m.def("hamming_normalized_top_k", &similarity_top_k<compute_hamming_normalized_scores>,
-          query, targets, "k"_a = 5,
+    m.def("hamming_normalized_top_k", &similarity_top_k<compute_hamming_normalized_scores>, query,
+          targets, "k"_a = 5,
           nb::sig("def hamming_normalized_top_k(query: object, targets: object, k: int = 5) -> "
                   "list"));
 }

@@ -28,9 +28,8 @@ std::uint64_t levenshtein_byte_distance(const std::uint8_t *query, std::size_t m
                                         const std::uint8_t *target, std::size_t n,
                                         std::int64_t cutoff);
 // Target by target through the pair frame: the fallback of the many-target drivers.
-std::vector<std::int64_t> levenshtein_scores_per_target(PyObject *query,
-                                                        const SequenceView &targets,
-                                                        std::int64_t cutoff);
+std::vector<std::int64_t>
+levenshtein_scores_per_target(PyObject *query, const SequenceView &targets, std::int64_t cutoff);
 std::vector<double> levenshtein_normalized_scores_per_target(PyObject *query,
                                                              const SequenceView &targets,
                                                              std::int64_t cutoff);
@@ -42,15 +41,13 @@ double hamming_normalized_score(nanobind::handle query, nanobind::handle target)
 // empty vector when the query or some target is not byte-viewable, or there are no targets.
 std::vector<std::int64_t> hamming_scores_bytes(PyObject *query, const SequenceView &targets);
 std::vector<std::int64_t> compute_hamming_scores(PyObject *query, const SequenceView &targets);
-std::vector<double> compute_hamming_normalized_scores(PyObject *query,
-                                                      const SequenceView &targets);
+std::vector<double> compute_hamming_normalized_scores(PyObject *query, const SequenceView &targets);
 
 // Indel.
 std::int64_t indel_score(nanobind::handle query, nanobind::handle target);
 double indel_normalized_score(nanobind::handle query, nanobind::handle target);
 std::vector<std::int64_t> compute_indel_scores(PyObject *query, const SequenceView &targets);
-std::vector<double> compute_indel_normalized_scores(PyObject *query,
-                                                    const SequenceView &targets);
+std::vector<double> compute_indel_normalized_scores(PyObject *query, const SequenceView &targets);
 std::uint64_t indel_byte_distance(const std::uint8_t *query, std::size_t m,
                                   const std::uint8_t *target, std::size_t n);
 
@@ -67,14 +64,13 @@ std::vector<double> damerau_levenshtein_normalized_scores_per_target(PyObject *q
 
 // True (unrestricted) Damerau-Levenshtein.
 std::int64_t true_damerau_levenshtein_score(nanobind::handle query, nanobind::handle target);
-double true_damerau_levenshtein_normalized_score(nanobind::handle query,
-                                                 nanobind::handle target);
+double true_damerau_levenshtein_normalized_score(nanobind::handle query, nanobind::handle target);
 std::uint64_t true_damerau_levenshtein_byte_distance(const std::uint8_t *query, std::size_t m,
                                                      const std::uint8_t *target, std::size_t n);
 std::vector<std::int64_t> compute_true_damerau_levenshtein_scores(PyObject *query,
                                                                   const SequenceView &targets);
-std::vector<double> compute_true_damerau_levenshtein_normalized_scores(
-    PyObject *query, const SequenceView &targets);
+std::vector<double> compute_true_damerau_levenshtein_normalized_scores(PyObject *query,
+                                                                       const SequenceView &targets);
 
 // Jaro and Jaro-Winkler.
 double jaro_similarity(nanobind::handle query, nanobind::handle target);

@@ -35,7 +35,7 @@ namespace tarnwick {
 
 template <class R> struct PairOutcome {
     R value;
-    std::size_t query_length;  // tokens (bytes, code points or items) of each side
+    std::size_t query_length; // tokens (bytes, code points or items) of each side
     std::size_t target_length;
 };
 
@@ -101,26 +101,24 @@ template <class T> class StrUnits {
 };
 
 template <class T, class Metric, class... Extra>
-PairOutcome<typename Metric::Result> evaluate_str_pair_at(const UnicodeStorage &query,
-                                                          const UnicodeStorage &target,
-                                                          Extra... extra) {
+PairOutcome<typename Metric::Result>
+evaluate_str_pair_at(const UnicodeStorage &query, const UnicodeStorage &target, Extra... extra) {
     const StrUnits<T> q(query), t(target);
-    return {Metric::core(q.data(), query.length, t.data(), target.length, extra...),
-            query.length, target.length};
+    return {Metric::core(q.data(), query.length, t.data(), target.length, extra...), query.length,
+            target.length};
 }
 
 // Item values narrowed to T: values in T's range, or any int64 bit pattern for 64 bits.
 template <class T, class Metric, class... Extra>
-PairOutcome<typename Metric::Result> evaluate_plain_items_at(const PlainItems &query,
-                                                             const PlainItems &target,
-                                                             Extra... extra) {
+PairOutcome<typename Metric::Result>
+evaluate_plain_items_at(const PlainItems &query, const PlainItems &target, Extra... extra) {
     SmallBuffer<T, 64> q(query.size()), t(target.size());
     for (std::size_t i = 0; i < query.size(); ++i)
         q.data()[i] = static_cast<T>(query.values()[i]);
     for (std::size_t j = 0; j < target.size(); ++j)
         t.data()[j] = static_cast<T>(target.values()[j]);
-    return {Metric::core(q.data(), query.size(), t.data(), target.size(), extra...),
-            query.size(), target.size()};
+    return {Metric::core(q.data(), query.size(), t.data(), target.size(), extra...), query.size(),
+            target.size()};
 }
 
 // One pair: the 8-bit core straight on the objects' storage when both are byte-viewable;
@@ -166,8 +164,7 @@ PairOutcome<typename Metric::Result> evaluate_pair(PyObject *query, PyObject *ta
         if (low >= 0 && high <= UINT32_MAX)
             return evaluate_plain_items_at<std::uint32_t, Metric>(query_items, target_items,
                                                                   extra...);
-        return evaluate_plain_items_at<std::uint64_t, Metric>(query_items, target_items,
-                                                              extra...);
+        return evaluate_plain_items_at<std::uint64_t, Metric>(query_items, target_items, extra...);
     }
     const PreparedPair pair = prepare_pair(query, target, 1, -1, -1, -1, 0);
     return {visit_metric<Metric, Extra...>(pair.query_tokens, pair.target_tokens, extra...),

@@ -14,9 +14,8 @@ struct PairKernels {
     // multiple of 8): row b the query's match bits of byte b, row 256 zero; `carries` holds
     // 8 * (n + 16) words and `state` 2 * words words of working memory.
     std::uint64_t (*levenshtein_wavefront)(const std::uint64_t *table, std::size_t words,
-                                           std::size_t m, const std::uint8_t *target,
-                                           std::size_t n, std::uint64_t *carries,
-                                           std::uint64_t *state);
+                                           std::size_t m, const std::uint8_t *target, std::size_t n,
+                                           std::uint64_t *carries, std::uint64_t *state);
 };
 
 const PairKernels &avx2_pair_kernels();

@@ -36,8 +36,8 @@ template <class T> class SingleWordMatchTable {
 
     static std::size_t home(T symbol) {
         // Fibonacci hashing: the top 7 bits of the product spread dense and strided codes alike.
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(symbol) *
-                                         0x9E3779B97F4A7C15ull) >> 57);
+        return static_cast<std::size_t>(
+            (static_cast<std::uint64_t>(symbol) * 0x9E3779B97F4A7C15ull) >> 57);
     }
 
     void insert(T symbol, std::uint64_t bit) {

@@ -13,8 +13,7 @@ namespace {
 
 struct DamerauLevenshtein {
     using Result = std::uint64_t;
-    template <class T>
-    static Result core(const T *q, std::size_t m, const T *t, std::size_t n) {
+    template <class T> static Result core(const T *q, std::size_t m, const T *t, std::size_t n) {
         return damerau_levenshtein_same_width(q, m, t, n);
     }
     [[noreturn]] static void raise_mismatched_token_widths() {
@@ -24,8 +23,7 @@ struct DamerauLevenshtein {
 
 struct TrueDamerauLevenshtein {
     using Result = std::uint64_t;
-    template <class T>
-    static Result core(const T *q, std::size_t m, const T *t, std::size_t n) {
+    template <class T> static Result core(const T *q, std::size_t m, const T *t, std::size_t n) {
         return true_damerau_levenshtein_distance(q, m, t, n);
     }
     [[noreturn]] static void raise_mismatched_token_widths() {
@@ -57,8 +55,8 @@ std::vector<std::int64_t> damerau_levenshtein_scores_per_target(PyObject *query,
     return per_target_distances<DamerauLevenshtein>(query, targets);
 }
 
-std::vector<double>
-damerau_levenshtein_normalized_scores_per_target(PyObject *query, const SequenceView &targets) {
+std::vector<double> damerau_levenshtein_normalized_scores_per_target(PyObject *query,
+                                                                     const SequenceView &targets) {
     return per_target_normalized<DamerauLevenshtein>(query, targets, normalize_by_max_length);
 }
 

@@ -53,10 +53,9 @@ std::string ranges(std::int64_t score, std::uint64_t qs, std::uint64_t qe, std::
            ")";
 }
 
-template <class F>
-void def_prepared(nb::module_ &m, const char *name, F *evaluate) {
-    const std::string signature = std::string("def ") + name + "(prepared: " +
-                                  qualified(m, "_PreparedAffineCigar") + ") -> str";
+template <class F> void def_prepared(nb::module_ &m, const char *name, F *evaluate) {
+    const std::string signature = std::string("def ") + name +
+                                  "(prepared: " + qualified(m, "_PreparedAffineCigar") + ") -> str";
     m.def(name, evaluate, "prepared"_a, nb::sig(signature.c_str()));
 }
 
@@ -108,31 +107,30 @@ template <AlignmentKind kind> void bind_functions_of(nb::module_ &m) {
     const auto named = [](const char *local, const char *global) {
         return kind == AlignmentKind::Local ? local : global;
     };
-    def_scored(m, named("smith_waterman_score", "needleman_wunsch_score"),
-               &alignment_score<kind>, "target", "int");
+    def_scored(m, named("smith_waterman_score", "needleman_wunsch_score"), &alignment_score<kind>,
+               "target", "int");
     def_scored(m, named("smith_waterman_scores", "needleman_wunsch_scores"),
                &alignment_scores<kind>, "targets", "numpy.ndarray[dtype=int64, shape=(*)]");
     def_scored(m, named("smith_waterman_path", "needleman_wunsch_path"), &alignment_path<kind>,
                "target", qualified(m, "AlignmentResult"));
     def_scored(m, named("smith_waterman_path_info", "needleman_wunsch_path_info"),
                &alignment_path_info<kind>, "target", qualified(m, "AlignmentPath"));
-    def_scored(m, named("smith_waterman_cigar", "needleman_wunsch_cigar"),
-               &alignment_cigar<kind>, "target", "str");
+    def_scored(m, named("smith_waterman_cigar", "needleman_wunsch_cigar"), &alignment_cigar<kind>,
+               "target", "str");
     def_scored(m, named("_smith_waterman_cigar_digest", "_needleman_wunsch_cigar_digest"),
                &alignment_cigar_digest<kind>, "target", "int");
     def_scored(m,
                named("_smith_waterman_affine_checkpointed_cigar",
                      "_needleman_wunsch_affine_checkpointed_cigar"),
                &affine_checkpointed_cigar<kind>, "target", "str");
-    def_scored(m,
-               named("_prepare_smith_waterman_affine_cigar",
-                     "_prepare_needleman_wunsch_affine_cigar"),
-               &prepare_affine_cigar<kind>, "target", qualified(m, "_PreparedAffineCigar"));
-    def_prepared(m,
-                 named("_smith_waterman_affine_cigar_prepared",
-                       "_needleman_wunsch_affine_cigar_prepared"),
-                 kind == AlignmentKind::Local ? &profile_traceback::sw_affine_cigar_prepared
-                                              : &profile_traceback::nw_affine_cigar_prepared);
+    def_scored(
+        m, named("_prepare_smith_waterman_affine_cigar", "_prepare_needleman_wunsch_affine_cigar"),
+        &prepare_affine_cigar<kind>, "target", qualified(m, "_PreparedAffineCigar"));
+    def_prepared(
+        m,
+        named("_smith_waterman_affine_cigar_prepared", "_needleman_wunsch_affine_cigar_prepared"),
+        kind == AlignmentKind::Local ? &profile_traceback::sw_affine_cigar_prepared
+                                     : &profile_traceback::nw_affine_cigar_prepared);
     def_scored(m, named("smith_waterman_trace_cigar", "needleman_wunsch_trace_cigar"),
                &alignment_cigar<kind>, "target", "str");
     def_scored(m, named("smith_waterman_trade_cigar", "needleman_wunsch_trade_cigar"),

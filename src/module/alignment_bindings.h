@@ -5,7 +5,6 @@
 
 #include "traceback/alignment_kind.h"
 
-
 namespace tarnwick {
 
 // AlignmentResult, AlignmentPath, _PreparedAffineCigar.

@@ -9,8 +9,7 @@ namespace nb = nanobind;
 
 namespace tarnwick {
 
-
-#define TARNWICK_GUARDED_SCORES                                                                   \
+#define TARNWICK_GUARDED_SCORES                                                                    \
     guarded_alignment_scores(match, mismatch, gap, gap_open_score, gap_extend_score, width)
 
 template <AlignmentKind kind> AlignmentResult alignment_path(TARNWICK_PAIR_PARAMETERS) {
@@ -26,8 +25,8 @@ template <AlignmentKind kind> std::string alignment_cigar(TARNWICK_PAIR_PARAMETE
 }
 
 template <AlignmentKind kind> std::uint64_t alignment_cigar_digest(TARNWICK_PAIR_PARAMETERS) {
-    return cigar_digest(alignment_cigar<kind>(query, target, match, mismatch, gap,
-                                              gap_open_score, gap_extend_score, width));
+    return cigar_digest(alignment_cigar<kind>(query, target, match, mismatch, gap, gap_open_score,
+                                              gap_extend_score, width));
 }
 
 template <AlignmentKind kind> std::string trade_cigar(TARNWICK_PAIR_PARAMETERS) {
@@ -46,8 +45,8 @@ profile_traceback::PreparedAffineCigar prepare_affine_cigar(TARNWICK_PAIR_PARAME
     return route_prepared_affine_cigar<kind>(query, target, TARNWICK_GUARDED_SCORES);
 }
 
-#define TARNWICK_INSTANTIATE(result, name)                                                        \
-    template result name<AlignmentKind::Local>(TARNWICK_PAIR_PARAMETERS);                         \
+#define TARNWICK_INSTANTIATE(result, name)                                                         \
+    template result name<AlignmentKind::Local>(TARNWICK_PAIR_PARAMETERS);                          \
     template result name<AlignmentKind::Global>(TARNWICK_PAIR_PARAMETERS);
 TARNWICK_ALIGNMENT_ENTRIES(TARNWICK_INSTANTIATE)
 #undef TARNWICK_INSTANTIATE

@@ -30,8 +30,7 @@ bool local(AlignmentKind kind) { return kind == AlignmentKind::Local; }
 
 template <class Found> AlignmentPath path_of_cigar(Found found) {
     return alignment_path_from_cigar(found.score, found.query_start, found.query_end,
-                                     found.target_start, found.target_end,
-                                     std::move(found.cigar));
+                                     found.target_start, found.target_end, std::move(found.cigar));
 }
 
 ScoredCigar masked_cigar(const FarrarPair &pair, const AlignmentScores &s,
@@ -57,7 +56,7 @@ AlignmentPath global_linear_path(const FarrarPair &pair, const AlignmentScores &
         // The walk follows an optimal alignment: its operations rescore to H(m, n).
         C score = 0;
         for (const char op : operations)
-            score = static_cast<C>(score + (op == '=' ? s.match
+            score = static_cast<C>(score + (op == '='   ? s.match
                                             : op == 'X' ? s.mismatch
                                                         : s.gap_open));
         return alignment_path_from_operations(score, 0, m, 0, n, std::move(operations));
@@ -76,8 +75,8 @@ AlignmentPath traced_path(TraceEngine engine, AlignmentKind kind, const FarrarPa
                            : global_linear_path(pair, s);
     case TraceEngine::StripedAffine: {
         const TracebackEngines &engines = *active_backend().traceback;
-        const auto trace = local(kind) ? engines.sw_affine_striped_traceback
-                                       : engines.nw_affine_striped_traceback;
+        const auto trace =
+            local(kind) ? engines.sw_affine_striped_traceback : engines.nw_affine_striped_traceback;
         AlignmentPath path;
         if (!trace(pair, s.match, s.mismatch, s.gap_open, s.gap_extend, path))
             raise_runtime_error("unsupported affine striped traceback width");
@@ -112,8 +111,7 @@ CigarResult affine_cigar_result(AlignmentKind kind, nb::handle query, nb::handle
 
 } // namespace
 
-AlignmentPath smith_waterman_linear_profile_path(const FarrarPair &pair,
-                                                 const AlignmentScores &s) {
+AlignmentPath smith_waterman_linear_profile_path(const FarrarPair &pair, const AlignmentScores &s) {
     return linear_traceback_path(AlignmentKind::Local, pair, s.match, s.mismatch, s.gap_open);
 }
 
@@ -123,8 +121,7 @@ TraceEngine trace_engine(TraceOutput output, AlignmentKind kind, const Alignment
     case GapModel::Linear:
         if (local(kind) && vector)
             return TraceEngine::MaskedLinear;
-        return output == TraceOutput::Cigar ? TraceEngine::LinearCigar
-                                            : TraceEngine::MatrixLinear;
+        return output == TraceOutput::Cigar ? TraceEngine::LinearCigar : TraceEngine::MatrixLinear;
     case GapModel::LinearPositive:
         return TraceEngine::MatrixLinear;
     case GapModel::Affine:
@@ -145,8 +142,8 @@ AlignmentResult route_path(nb::handle query, nb::handle target, const AlignmentS
     const PreparedPair prepared = prepare_pair(held_query.get(), held_target.get(), s);
     const FarrarPair pair = farrar_preprocess_pair(held_query.get(), held_target.get(), s);
     return alignment_result_from_path(
-        prepared, traced_path(engine, kind, pair, s,
-                              "unsupported score-first masked linear SW CIGAR width"));
+        prepared,
+        traced_path(engine, kind, pair, s, "unsupported score-first masked linear SW CIGAR width"));
 }
 
 template <AlignmentKind kind>
@@ -230,17 +227,16 @@ std::string route_trade_cigar(nb::handle query, nb::handle target, const Alignme
     return sw_cigar_dispatch(held_query.get(), held_target.get(), s);
 }
 
-#define TARNWICK_INSTANTIATE(kind)                                                                \
-    template AlignmentResult route_path<kind>(nb::handle, nb::handle, const AlignmentScores &);   \
-    template AlignmentPath route_path_info<kind>(nb::handle, nb::handle,                          \
-                                                 const AlignmentScores &);                        \
-    template std::string route_cigar<kind>(nb::handle, nb::handle, const AlignmentScores &);      \
-    template std::string affine_cigar_by_width<kind>(nb::handle, nb::handle,                      \
-                                                     const AlignmentScores &);                    \
-    template std::string linear_cigar<kind>(nb::handle, nb::handle, const AlignmentScores &);     \
-    template std::string route_checkpointed_cigar<kind>(nb::handle, nb::handle,                   \
-                                                        const AlignmentScores &);                 \
-    template profile_traceback::PreparedAffineCigar route_prepared_affine_cigar<kind>(            \
+#define TARNWICK_INSTANTIATE(kind)                                                                 \
+    template AlignmentResult route_path<kind>(nb::handle, nb::handle, const AlignmentScores &);    \
+    template AlignmentPath route_path_info<kind>(nb::handle, nb::handle, const AlignmentScores &); \
+    template std::string route_cigar<kind>(nb::handle, nb::handle, const AlignmentScores &);       \
+    template std::string affine_cigar_by_width<kind>(nb::handle, nb::handle,                       \
+                                                     const AlignmentScores &);                     \
+    template std::string linear_cigar<kind>(nb::handle, nb::handle, const AlignmentScores &);      \
+    template std::string route_checkpointed_cigar<kind>(nb::handle, nb::handle,                    \
+                                                        const AlignmentScores &);                  \
+    template profile_traceback::PreparedAffineCigar route_prepared_affine_cigar<kind>(             \
         nb::handle, nb::handle, const AlignmentScores &);
 TARNWICK_INSTANTIATE(AlignmentKind::Local)
 TARNWICK_INSTANTIATE(AlignmentKind::Global)

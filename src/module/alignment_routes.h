@@ -72,12 +72,11 @@ std::string route_checkpointed_cigar(nanobind::handle query, nanobind::handle ta
 // the score of that kind first, by the affine score route, then the encoded pair.
 template <AlignmentKind kind>
 profile_traceback::PreparedAffineCigar route_prepared_affine_cigar(nanobind::handle query,
-                                                                  nanobind::handle target,
-                                                                  const AlignmentScores &scores);
+                                                                   nanobind::handle target,
+                                                                   const AlignmentScores &scores);
 
 // The local CIGAR in linear memory for linear gaps of 0 or less; nothing when its checks fail.
-std::optional<std::string> sw_trade_cigar_by_width(nanobind::handle query,
-                                                   nanobind::handle target,
+std::optional<std::string> sw_trade_cigar_by_width(nanobind::handle query, nanobind::handle target,
                                                    const AlignmentScores &scores);
 // That CIGAR, or the CIGAR route when its checks fail or the gaps are others.
 std::string route_trade_cigar(nanobind::handle query, nanobind::handle target,
@@ -90,8 +89,7 @@ AlignmentPath smith_waterman_linear_profile_path(const FarrarPair &pair,
 // The routes by name: the kind, then the gap model they serve (equal gap values for the linear
 // ones).
 inline constexpr auto smith_waterman_linear_path_info = &route_path_info<AlignmentKind::Local>;
-inline constexpr auto needleman_wunsch_linear_path_info =
-    &route_path_info<AlignmentKind::Global>;
+inline constexpr auto needleman_wunsch_linear_path_info = &route_path_info<AlignmentKind::Global>;
 inline constexpr auto sw_cigar_dispatch = &route_cigar<AlignmentKind::Local>;
 inline constexpr auto nw_cigar_dispatch = &route_cigar<AlignmentKind::Global>;
 inline constexpr auto sw_affine_cigar_by_width = &affine_cigar_by_width<AlignmentKind::Local>;

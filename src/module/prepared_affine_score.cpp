@@ -36,19 +36,19 @@ PreparedAffineScore prepare_affine_score(nb::handle query, nb::handle target, st
                                          nb::handle gap_open_score, nb::handle gap_extend_score,
                                          nb::handle width) {
     const AffineScoreEngines &table = engines();
-    const AlignmentScores s = guarded_alignment_scores(match, mismatch, gap_score,
-                                                       gap_open_score, gap_extend_score, width);
+    const AlignmentScores s = guarded_alignment_scores(match, mismatch, gap_score, gap_open_score,
+                                                       gap_extend_score, width);
     const FarrarPair pair = farrar_preprocess_pair(query, target, s);
     const auto make =
         local(kind) ? table.make_prepared_affine_score : table.make_prepared_nw_affine_score;
-    return {OpaqueState(table.prepared_ops,
-                        make(pair, s.match, s.mismatch, s.gap_open, s.gap_extend))};
+    return {
+        OpaqueState(table.prepared_ops, make(pair, s.match, s.mismatch, s.gap_open, s.gap_extend))};
 }
 
 template <AlignmentKind kind> std::int64_t affine_score_prepared(PreparedAffineScore &prepared) {
     void *state = evaluated_state(prepared.state);
-    return (local(kind) ? engines().score_prepared_affine : engines().score_prepared_nw_affine)(
-        state);
+    return (local(kind) ? engines().score_prepared_affine
+                        : engines().score_prepared_nw_affine)(state);
 }
 
 template <AlignmentKind kind>
@@ -57,8 +57,8 @@ PreparedAffineScoreBatch prepare_affine_scores(nb::handle query, nb::handle targ
                                                std::int64_t gap_score, nb::handle gap_open_score,
                                                nb::handle gap_extend_score, nb::handle width) {
     const AffineScoreEngines &table = engines();
-    const AlignmentScores s = guarded_alignment_scores(match, mismatch, gap_score,
-                                                       gap_open_score, gap_extend_score, width);
+    const AlignmentScores s = guarded_alignment_scores(match, mismatch, gap_score, gap_open_score,
+                                                       gap_extend_score, width);
     const FarrarBatch batch = farrar_preprocess_batch(query, targets, s);
     const auto make = local(kind) ? table.make_prepared_affine_score_batch
                                   : table.make_prepared_nw_affine_score_batch;
@@ -71,20 +71,20 @@ NumpyResultArray<std::int64_t> affine_scores_prepared(PreparedAffineScoreBatch &
     void *state = evaluated_state(prepared.state);
     const AffineScoreEngines &table = engines();
     std::vector<std::int64_t> scores(table.prepared_batch_targets(state));
-    (local(kind) ? table.score_prepared_affine_batch : table.score_prepared_nw_affine_batch)(
-        state, scores.data());
+    (local(kind) ? table.score_prepared_affine_batch
+                 : table.score_prepared_nw_affine_batch)(state, scores.data());
     return vector_to_ndarray(std::move(scores));
 }
 
-#define TARNWICK_INSTANTIATE(kind)                                                                \
-    template PreparedAffineScore prepare_affine_score<kind>(                                      \
-        nb::handle, nb::handle, std::int64_t, std::int64_t, std::int64_t, nb::handle, nb::handle, \
-        nb::handle);                                                                              \
-    template std::int64_t affine_score_prepared<kind>(PreparedAffineScore &);                     \
-    template PreparedAffineScoreBatch prepare_affine_scores<kind>(                                \
-        nb::handle, nb::handle, std::int64_t, std::int64_t, std::int64_t, nb::handle, nb::handle, \
-        nb::handle);                                                                              \
-    template NumpyResultArray<std::int64_t> affine_scores_prepared<kind>(                         \
+#define TARNWICK_INSTANTIATE(kind)                                                                 \
+    template PreparedAffineScore prepare_affine_score<kind>(nb::handle, nb::handle, std::int64_t,  \
+                                                            std::int64_t, std::int64_t,            \
+                                                            nb::handle, nb::handle, nb::handle);   \
+    template std::int64_t affine_score_prepared<kind>(PreparedAffineScore &);                      \
+    template PreparedAffineScoreBatch prepare_affine_scores<kind>(                                 \
+        nb::handle, nb::handle, std::int64_t, std::int64_t, std::int64_t, nb::handle, nb::handle,  \
+        nb::handle);                                                                               \
+    template NumpyResultArray<std::int64_t> affine_scores_prepared<kind>(                          \
         PreparedAffineScoreBatch &);
 TARNWICK_INSTANTIATE(AlignmentKind::Local)
 TARNWICK_INSTANTIATE(AlignmentKind::Global)

@@ -30,8 +30,7 @@ template <AlignmentKind kind>
 PreparedAffineScore prepare_affine_score(nanobind::handle query, nanobind::handle target,
                                          std::int64_t match, std::int64_t mismatch,
                                          std::int64_t gap_score, nanobind::handle gap_open_score,
-                                         nanobind::handle gap_extend_score,
-                                         nanobind::handle width);
+                                         nanobind::handle gap_extend_score, nanobind::handle width);
 template <AlignmentKind kind> std::int64_t affine_score_prepared(PreparedAffineScore &prepared);
 
 template <AlignmentKind kind>

@@ -19,9 +19,8 @@ namespace {
 AlignmentScores linear_scores(std::int64_t match, std::int64_t mismatch, std::int64_t gap_score,
                               nb::handle gap_open_score, nb::handle gap_extend_score,
                               nb::handle width) {
-    const AlignmentScores scores = guarded_alignment_scores(match, mismatch, gap_score,
-                                                            gap_open_score, gap_extend_score,
-                                                            width);
+    const AlignmentScores scores = guarded_alignment_scores(
+        match, mismatch, gap_score, gap_open_score, gap_extend_score, width);
     if (!is_linear(scores.gap_model()))
         raise_linear_gaps_required();
     return scores;
@@ -44,22 +43,20 @@ template <auto Scores> NumpyResultArray<std::int64_t> batch_scores(PreparedScore
 
 PreparedScore prepare_smith_waterman_farrar_score(nb::handle query, nb::handle target,
                                                   std::int64_t match, std::int64_t mismatch,
-                                                  std::int64_t gap_score,
-                                                  nb::handle gap_open_score,
+                                                  std::int64_t gap_score, nb::handle gap_open_score,
                                                   nb::handle gap_extend_score, nb::handle width) {
-    return prepared_score_from_inputs(query, target,
-                                      linear_scores(match, mismatch, gap_score, gap_open_score,
-                                                    gap_extend_score, width));
+    return prepared_score_from_inputs(
+        query, target,
+        linear_scores(match, mismatch, gap_score, gap_open_score, gap_extend_score, width));
 }
 
 PreparedScoreBatch prepare_score_batch(nb::handle query, nb::handle targets, std::int64_t match,
                                        std::int64_t mismatch, std::int64_t gap_score,
                                        nb::handle gap_open_score, nb::handle gap_extend_score,
                                        nb::handle width) {
-    return prepared_score_batch_from_inputs(query, targets,
-                                            linear_scores(match, mismatch, gap_score,
-                                                          gap_open_score, gap_extend_score,
-                                                          width));
+    return prepared_score_batch_from_inputs(
+        query, targets,
+        linear_scores(match, mismatch, gap_score, gap_open_score, gap_extend_score, width));
 }
 
 std::int64_t smith_waterman_farrar_score_prepared(PreparedScore &prepared) {

@@ -13,9 +13,9 @@ namespace tarnwick {
 
 // Width, gap values, then (unequal gaps) the guard and the linear-gaps ValueError, else the
 // guard and the build.
-PreparedScore prepare_smith_waterman_farrar_score(nanobind::handle query,
-                                                  nanobind::handle target, std::int64_t match,
-                                                  std::int64_t mismatch, std::int64_t gap_score,
+PreparedScore prepare_smith_waterman_farrar_score(nanobind::handle query, nanobind::handle target,
+                                                  std::int64_t match, std::int64_t mismatch,
+                                                  std::int64_t gap_score,
                                                   nanobind::handle gap_open_score,
                                                   nanobind::handle gap_extend_score,
                                                   nanobind::handle width);
@@ -24,8 +24,7 @@ PreparedScore prepare_smith_waterman_farrar_score(nanobind::handle query,
 PreparedScoreBatch prepare_score_batch(nanobind::handle query, nanobind::handle targets,
                                        std::int64_t match, std::int64_t mismatch,
                                        std::int64_t gap_score, nanobind::handle gap_open_score,
-                                       nanobind::handle gap_extend_score,
-                                       nanobind::handle width);
+                                       nanobind::handle gap_extend_score, nanobind::handle width);
 
 std::int64_t smith_waterman_farrar_score_prepared(PreparedScore &prepared);
 NumpyResultArray<std::int64_t> smith_waterman_scores_prepared(PreparedScoreBatch &prepared);

@@ -60,9 +60,8 @@ void bind_prepared_affine_score(nb::module_ &m) {
 // The local and the Farrar prepare functions share one body, and so do their evaluations.
 void bind_prepared_score_batch(nb::module_ &m) {
     nb::class_<PreparedScoreBatch>(m, "_PreparedScoreBatch");
-    def_batch_pair(m, "_prepare_smith_waterman_scores", &prepare_score_batch,
-                   "_PreparedScoreBatch", "_smith_waterman_scores_prepared",
-                   &smith_waterman_scores_prepared);
+    def_batch_pair(m, "_prepare_smith_waterman_scores", &prepare_score_batch, "_PreparedScoreBatch",
+                   "_smith_waterman_scores_prepared", &smith_waterman_scores_prepared);
     def_batch_pair(m, "_prepare_smith_waterman_farrar_scores", &prepare_score_batch,
                    "_PreparedScoreBatch", "_smith_waterman_farrar_scores_prepared",
                    &smith_waterman_scores_prepared);
@@ -76,9 +75,8 @@ void bind_prepared_affine_score_batch(nb::module_ &m) {
     def_batch_pair(m, "_prepare_smith_waterman_affine_scores", &prepare_affine_scores<local>,
                    "_PreparedAffineScoreBatch", "_smith_waterman_affine_scores_prepared",
                    &affine_scores_prepared<local>);
-    def_batch_pair(m, "_prepare_smith_waterman_affine_farrar_scores",
-                   &prepare_affine_scores<local>, "_PreparedAffineScoreBatch",
-                   "_smith_waterman_affine_farrar_scores_prepared",
+    def_batch_pair(m, "_prepare_smith_waterman_affine_farrar_scores", &prepare_affine_scores<local>,
+                   "_PreparedAffineScoreBatch", "_smith_waterman_affine_farrar_scores_prepared",
                    &affine_scores_prepared<local>);
     def_batch_pair(m, "_prepare_needleman_wunsch_affine_scores", &prepare_affine_scores<global>,
                    "_PreparedAffineScoreBatch", "_needleman_wunsch_affine_scores_prepared",

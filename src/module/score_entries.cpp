@@ -43,19 +43,18 @@ std::int64_t alignment_score(nb::handle query, nb::handle target, std::int64_t m
                              std::int64_t mismatch, std::int64_t gap_score,
                              nb::handle gap_open_score, nb::handle gap_extend_score,
                              nb::handle width) {
-    const AlignmentScores s = guarded_alignment_scores(match, mismatch, gap_score,
-                                                       gap_open_score, gap_extend_score, width);
+    const AlignmentScores s = guarded_alignment_scores(match, mismatch, gap_score, gap_open_score,
+                                                       gap_extend_score, width);
     return route_score(pair_route(kind, farrar, s), query, target, s);
 }
 
 template <AlignmentKind kind, bool farrar>
 NumpyResultArray<std::int64_t> alignment_scores(nb::handle query, nb::handle targets,
                                                 std::int64_t match, std::int64_t mismatch,
-                                                std::int64_t gap_score,
-                                                nb::handle gap_open_score,
+                                                std::int64_t gap_score, nb::handle gap_open_score,
                                                 nb::handle gap_extend_score, nb::handle width) {
-    const AlignmentScores s = resolve_alignment_scores(match, mismatch, gap_score,
-                                                       gap_open_score, gap_extend_score, width);
+    const AlignmentScores s = resolve_alignment_scores(match, mismatch, gap_score, gap_open_score,
+                                                       gap_extend_score, width);
     const ScoreRoute route = list_route(pair_route(kind, farrar, s), s);
     if (route.batch) {
         ensure_backend_available();
@@ -70,8 +69,8 @@ nb::list smith_waterman_top_k(nb::handle query, nb::handle targets, std::uint64_
                               nb::handle gap_open_score, nb::handle gap_extend_score,
                               nb::handle width) {
     const SequenceView view(targets);
-    const AlignmentScores s = resolve_alignment_scores(match, mismatch, gap_score,
-                                                       gap_open_score, gap_extend_score, width);
+    const AlignmentScores s = resolve_alignment_scores(match, mismatch, gap_score, gap_open_score,
+                                                       gap_extend_score, width);
     const ScoreRoute route = list_route(score_route(AlignmentKind::Local, s), s);
     std::vector<std::int64_t> scores;
     // The batch reads the frozen targets, so every score belongs to the item it is listed with.
@@ -84,12 +83,12 @@ nb::list smith_waterman_top_k(nb::handle query, nb::handle targets, std::uint64_
     return build_top_k_list(view.items(), scores, k, true);
 }
 
-#define TARNWICK_INSTANTIATE(kind, farrar)                                                        \
-    template std::int64_t alignment_score<kind, farrar>(nb::handle, nb::handle, std::int64_t,     \
-                                                        std::int64_t, std::int64_t, nb::handle,   \
-                                                        nb::handle, nb::handle);                  \
-    template NumpyResultArray<std::int64_t> alignment_scores<kind, farrar>(                       \
-        nb::handle, nb::handle, std::int64_t, std::int64_t, std::int64_t, nb::handle, nb::handle, \
+#define TARNWICK_INSTANTIATE(kind, farrar)                                                         \
+    template std::int64_t alignment_score<kind, farrar>(nb::handle, nb::handle, std::int64_t,      \
+                                                        std::int64_t, std::int64_t, nb::handle,    \
+                                                        nb::handle, nb::handle);                   \
+    template NumpyResultArray<std::int64_t> alignment_scores<kind, farrar>(                        \
+        nb::handle, nb::handle, std::int64_t, std::int64_t, std::int64_t, nb::handle, nb::handle,  \
         nb::handle);
 TARNWICK_INSTANTIATE(AlignmentKind::Local, false)
 TARNWICK_INSTANTIATE(AlignmentKind::Global, false)

@@ -54,8 +54,7 @@ std::int64_t token_score(const ScoreRoute &route, const PreparedPair &pair,
         return tokens.known.score;
     const ScoreEngines &table = linear_engines();
     const auto kernel = local(route) ? table.sw_antidiagonal_score : table.nw_antidiagonal_score;
-    return kernel(pair.width, tokens.query, m, tokens.target, n, s.match, s.mismatch,
-                  s.gap_open);
+    return kernel(pair.width, tokens.query, m, tokens.target, n, s.match, s.mismatch, s.gap_open);
 }
 
 // A requested width below the storage width of a str argument is refused before encoding
@@ -66,8 +65,7 @@ void check_str_storage_width(nb::handle query, nb::handle target, std::uint32_t 
     unsigned widest = 0;
     for (nb::handle side : {target, query})
         if (PyUnicode_Check(side.ptr()))
-            widest = std::max(widest, 8u * static_cast<unsigned>(
-                                                 unicode_storage(side.ptr()).kind));
+            widest = std::max(widest, 8u * static_cast<unsigned>(unicode_storage(side.ptr()).kind));
     if (widest != 0 && width < widest)
         raise_value_error("width cannot be narrower than the automatically selected kernel width");
 }
@@ -75,9 +73,8 @@ void check_str_storage_width(nb::handle query, nb::handle target, std::uint32_t 
 std::int64_t scalar_affine_score(const FarrarPair &pair, const AlignmentScores &s) {
     return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class C>() {
         return sw_affine_scalar_score<C>(pair.query_channels.data(), pair.query_channels.size(),
-                                         pair.target_channels.data(),
-                                         pair.target_channels.size(), C(s.match),
-                                         C(s.mismatch), C(s.gap_open), C(s.gap_extend));
+                                         pair.target_channels.data(), pair.target_channels.size(),
+                                         C(s.match), C(s.mismatch), C(s.gap_open), C(s.gap_extend));
     });
 }
 
@@ -120,8 +117,8 @@ ScoreRoute affine_score_route(AlignmentKind kind, const AlignmentScores &scores)
 ScoreRoute list_route(ScoreRoute pair_route, const AlignmentScores &scores) {
     const bool striped = pair_route.engine == ScoreEngine::StripedLinear ||
                          pair_route.engine == ScoreEngine::StripedAffine;
-    pair_route.batch = striped && active_backend().has.batch_states &&
-                       !has_positive_gap(scores.gap_model());
+    pair_route.batch =
+        striped && active_backend().has.batch_states && !has_positive_gap(scores.gap_model());
     return pair_route;
 }
 
@@ -135,8 +132,8 @@ std::int64_t route_score(const ScoreRoute &route, nb::handle query, nb::handle t
             check_str_storage_width(query, target, s.width);
         const FarrarPair pair = farrar_preprocess_pair(query, target, s);
         const ScoreEngines &table = linear_engines();
-        const auto kernel = local(route) ? table.sw_linear_farrar_score
-                                         : table.nw_linear_farrar_score;
+        const auto kernel =
+            local(route) ? table.sw_linear_farrar_score : table.nw_linear_farrar_score;
         return kernel(pair, s.match, s.mismatch, s.gap_open);
     }
     case ScoreEngine::ScalarAffine:
@@ -144,8 +141,8 @@ std::int64_t route_score(const ScoreRoute &route, nb::handle query, nb::handle t
     case ScoreEngine::StripedAffine: {
         const AffineScoreEngines &table = affine_engines();
         const FarrarPair pair = farrar_preprocess_pair(query, target, s);
-        const auto kernel = local(route) ? table.sw_affine_farrar_score
-                                         : table.nw_affine_farrar_score;
+        const auto kernel =
+            local(route) ? table.sw_affine_farrar_score : table.nw_affine_farrar_score;
         return kernel(pair, s.match, s.mismatch, s.gap_open, s.gap_extend);
     }
     }
@@ -174,15 +171,15 @@ std::vector<std::int64_t> route_batch_scores(const ScoreRoute &route, nb::handle
 PreparedScore prepared_score_from_inputs(nb::handle query, nb::handle target,
                                          const AlignmentScores &s) {
     const FarrarPair pair = farrar_preprocess_pair(query, target, s);
-    return PreparedScore(linear_engines().make_prepared_score(pair, s.match, s.mismatch,
-                                                              s.gap_open, 0, 64, 0, true));
+    return PreparedScore(linear_engines().make_prepared_score(pair, s.match, s.mismatch, s.gap_open,
+                                                              0, 64, 0, true));
 }
 
 PreparedScoreBatch prepared_score_batch_from_inputs(nb::handle query, nb::handle targets,
                                                     const AlignmentScores &s) {
     const FarrarBatch batch = farrar_preprocess_batch(query, targets, s);
-    return PreparedScoreBatch(linear_engines().make_prepared_score_batch(
-        batch, s.match, s.mismatch, s.gap_open, 0, 64, 0));
+    return PreparedScoreBatch(linear_engines().make_prepared_score_batch(batch, s.match, s.mismatch,
+                                                                         s.gap_open, 0, 64, 0));
 }
 
 } // namespace tarnwick

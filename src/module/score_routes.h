@@ -69,8 +69,7 @@ PreparedScoreBatch prepared_score_batch_from_inputs(nanobind::handle query,
                                                     const AlignmentScores &scores);
 
 // The route of one engine.
-template <ScoreEngine engine>
-ScoreRoute engine_route(AlignmentKind kind, const AlignmentScores &) {
+template <ScoreEngine engine> ScoreRoute engine_route(AlignmentKind kind, const AlignmentScores &) {
     return {kind, engine};
 }
 

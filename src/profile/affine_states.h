@@ -65,8 +65,8 @@ template <class U> void fill_state_boundary(StripedAffineState<U> &s) {
     const std::size_t n = s.segments * lanes_of<U>;
     s.boundary_h.resize(n);
     s.boundary_e.resize(n);
-    fill_affine_boundary(s.gap_open, s.gap_extend, s.query_length, s.segments,
-                         s.boundary_h.data(), s.boundary_e.data());
+    fill_affine_boundary(s.gap_open, s.gap_extend, s.query_length, s.segments, s.boundary_h.data(),
+                         s.boundary_e.data());
 }
 
 template <class U>
@@ -95,9 +95,9 @@ StripedAffineState<U> build_affine_state(const FarrarPair &pair, std::int64_t ma
     const std::size_t row_size = s.segments * lanes_of<U>;
     const std::vector<std::uint8_t> alphabet = build_symbol_map(
         pair.target_channels.data(), pair.target_channels.size(), s.symbol_rows.data());
-    s.profile = build_striped_profile<U>(pair.query_channels.data(), s.query_length,
-                                         alphabet.data(), alphabet.size(), U(match), U(mismatch),
-                                         s.segments);
+    s.profile =
+        build_striped_profile<U>(pair.query_channels.data(), s.query_length, alphabet.data(),
+                                 alphabet.size(), U(match), U(mismatch), s.segments);
     append_row_offsets<U>(s.target_row_offsets, pair.target_channels, s.symbol_rows, row_size);
     s.h_load.resize(row_size);
     s.h_store.resize(row_size);
@@ -119,10 +119,8 @@ StripedAffineState<U> build_nw_affine_state(const FarrarPair &pair, std::int64_t
 // One profile over the union of the targets' codes, each target's row offsets and length.
 template <class U>
 StripedAffineBatchState<U> build_affine_batch_state(const FarrarBatch &batch, std::int64_t match,
-                                                    std::int64_t mismatch,
-                                                    std::int64_t gap_open,
-                                                    std::int64_t gap_extend,
-                                                    bool global = false) {
+                                                    std::int64_t mismatch, std::int64_t gap_open,
+                                                    std::int64_t gap_extend, bool global = false) {
     StripedAffineBatchState<U> b;
     StripedAffineState<U> &s = b.state;
     s.gap_open = U(gap_open);
@@ -142,9 +140,9 @@ StripedAffineBatchState<U> build_affine_batch_state(const FarrarBatch &batch, st
     }
     const std::size_t row_size = s.segments * lanes_of<U>;
     const std::vector<std::uint8_t> alphabet = build_symbol_map(targets, s.symbol_rows.data());
-    s.profile = build_striped_profile<U>(batch.query_channels.data(), s.query_length,
-                                         alphabet.data(), alphabet.size(), U(match), U(mismatch),
-                                         s.segments);
+    s.profile =
+        build_striped_profile<U>(batch.query_channels.data(), s.query_length, alphabet.data(),
+                                 alphabet.size(), U(match), U(mismatch), s.segments);
     for (const auto &t : targets) {
         b.per_target_offsets.emplace_back();
         append_row_offsets<U>(b.per_target_offsets.back(), t, s.symbol_rows, row_size);
@@ -158,9 +156,8 @@ StripedAffineBatchState<U> build_affine_batch_state(const FarrarBatch &batch, st
 }
 
 template <class U>
-StripedAffineBatchState<U> build_nw_affine_batch_state(const FarrarBatch &batch,
-                                                       std::int64_t match, std::int64_t mismatch,
-                                                       std::int64_t gap_open,
+StripedAffineBatchState<U> build_nw_affine_batch_state(const FarrarBatch &batch, std::int64_t match,
+                                                       std::int64_t mismatch, std::int64_t gap_open,
                                                        std::int64_t gap_extend) {
     return build_affine_batch_state<U>(batch, match, mismatch, gap_open, gap_extend, true);
 }

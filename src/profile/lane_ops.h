@@ -28,12 +28,16 @@ template <class Ops, class T> struct LaneOps {
     static constexpr T minimum = std::numeric_limits<T>::min();
     static constexpr T maximum = std::numeric_limits<T>::max();
 
-    TARNWICK_SIMD_OP Vec load(const void *p) { return Ops::template load<T>(static_cast<const T *>(p)); }
+    TARNWICK_SIMD_OP Vec load(const void *p) {
+        return Ops::template load<T>(static_cast<const T *>(p));
+    }
     TARNWICK_SIMD_OP void store(void *p, Vec v) { Ops::template store<T>(static_cast<T *>(p), v); }
     TARNWICK_SIMD_OP Vec loadu(const void *p) {
         return Ops::template loadu<T>(static_cast<const T *>(p));
     }
-    TARNWICK_SIMD_OP void storeu(void *p, Vec v) { Ops::template storeu<T>(static_cast<T *>(p), v); }
+    TARNWICK_SIMD_OP void storeu(void *p, Vec v) {
+        Ops::template storeu<T>(static_cast<T *>(p), v);
+    }
     TARNWICK_SIMD_OP Vec zero() { return Ops::zero(); }
     TARNWICK_SIMD_OP Vec broadcast(T x) { return Ops::template broadcast<T>(x); }
     TARNWICK_SIMD_OP Vec add(Vec a, Vec b) { return Ops::template add<T>(a, b); }

@@ -142,13 +142,12 @@ StripedLinearState<U> build_linear_state(const FarrarPair &pair, std::int64_t ma
     }
     const U match_lane = static_cast<U>(match), mismatch_lane = static_cast<U>(mismatch);
     if (form == layout_alphabet) {
-        s.profile = build_striped_profile<U>(query, m, alphabet.data(), alphabet.size(),
-                                             match_lane, mismatch_lane, s.segments);
-        detail::append_alphabet_offsets(s.target_row_offsets, s.symbol_rows, target, n,
-                                        row_size);
+        s.profile = build_striped_profile<U>(query, m, alphabet.data(), alphabet.size(), match_lane,
+                                             mismatch_lane, s.segments);
+        detail::append_alphabet_offsets(s.target_row_offsets, s.symbol_rows, target, n, row_size);
     } else if (form == layout_positions || form == layout_windowed) {
-        detail::append_target_rows<U>(s.profile, s.target_row_offsets, form, query, m, target,
-                                      n, match_lane, mismatch_lane, s.segments, window);
+        detail::append_target_rows<U>(s.profile, s.target_row_offsets, form, query, m, target, n,
+                                      match_lane, mismatch_lane, s.segments, window);
     }
     s.h_load.resize(row_size);
     s.h_store.resize(row_size);
@@ -162,12 +161,10 @@ StripedLinearState<U> build_linear_state(const FarrarPair &pair, std::int64_t ma
 // target) one profile over the union of the targets' symbols (or the rows of each target, for
 // layouts 2 and 3) and the row offsets of every target.
 template <class U>
-StripedLinearBatchState<U> build_linear_batch_state(const FarrarBatch &batch,
-                                                    std::int64_t match, std::int64_t mismatch,
-                                                    std::int64_t gap, std::int32_t layout,
-                                                    std::uint64_t window,
-                                                    std::int32_t kernel_variant,
-                                                    LinearShortcutsOf shortcuts_of) {
+StripedLinearBatchState<U>
+build_linear_batch_state(const FarrarBatch &batch, std::int64_t match, std::int64_t mismatch,
+                         std::int64_t gap, std::int32_t layout, std::uint64_t window,
+                         std::int32_t kernel_variant, LinearShortcutsOf shortcuts_of) {
     namespace detail = striped_linear_detail;
     constexpr std::size_t lanes = lanes_of<U>;
     StripedLinearBatchState<U> b;
@@ -194,15 +191,15 @@ StripedLinearBatchState<U> build_linear_batch_state(const FarrarBatch &batch,
         return b;
     }
     const std::size_t row_size = s.segments * lanes;
-    const std::vector<std::uint8_t> alphabet = build_symbol_map(batch.target_channels,
-                                                                s.symbol_rows);
-    const std::int32_t form =
-        layout == layout_automatic || layout == layout_alphabet_too ? std::int32_t{layout_alphabet}
-                                                                     : layout;
+    const std::vector<std::uint8_t> alphabet =
+        build_symbol_map(batch.target_channels, s.symbol_rows);
+    const std::int32_t form = layout == layout_automatic || layout == layout_alphabet_too
+                                  ? std::int32_t{layout_alphabet}
+                                  : layout;
     const U match_lane = static_cast<U>(match), mismatch_lane = static_cast<U>(mismatch);
     if (form == layout_alphabet)
-        s.profile = build_striped_profile<U>(query, m, alphabet.data(), alphabet.size(),
-                                             match_lane, mismatch_lane, s.segments);
+        s.profile = build_striped_profile<U>(query, m, alphabet.data(), alphabet.size(), match_lane,
+                                             mismatch_lane, s.segments);
     if (form == layout_alphabet || form == layout_positions || form == layout_windowed) {
         b.per_target_offsets.reserve(count);
         for (const std::vector<std::uint8_t> &t : batch.target_channels) {

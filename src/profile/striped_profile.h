@@ -26,8 +26,8 @@ template <class T> using StripedProfile = AlignedVector<T>;
 // n = rows * segments * lanes, refused like a vector construction past its limit.
 template <class T> std::size_t profile_elements(std::size_t rows, std::size_t segments) {
     std::size_t n = 0;
-    if (__builtin_mul_overflow(rows, segments, &n) ||
-        __builtin_mul_overflow(n, lanes_of<T>, &n) || n > StripedProfile<T>().max_size())
+    if (__builtin_mul_overflow(rows, segments, &n) || __builtin_mul_overflow(n, lanes_of<T>, &n) ||
+        n > StripedProfile<T>().max_size())
         throw std::length_error("cannot create std::vector larger than max_size()");
     return n;
 }

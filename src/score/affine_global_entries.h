@@ -8,8 +8,7 @@ namespace tarnwick::TARNWICK_ISA {
 
 template <class Ops>
 std::int64_t AffineGlobalEntries<Ops>::farrar_score(const FarrarPair &pair, std::int64_t match,
-                                                    std::int64_t mismatch,
-                                                    std::int64_t gap_open,
+                                                    std::int64_t mismatch, std::int64_t gap_open,
                                                     std::int64_t gap_extend) {
     return with_lane_type(
         pair.width, "unsupported global affine Farrar score width", [&]<class T>() {
@@ -58,16 +57,15 @@ void AffineGlobalBatchEntries<Ops>::farrar_batch(const FarrarBatch &batch, std::
 
 template <class Ops>
 void *AffineGlobalBatchEntries<Ops>::make_prepared(const FarrarBatch &batch, std::int64_t match,
-                                                   std::int64_t mismatch,
-                                                   std::int64_t gap_open,
+                                                   std::int64_t mismatch, std::int64_t gap_open,
                                                    std::int64_t gap_extend) {
     return with_lane_type(
         batch.width, "unsupported prepared batch affine Farrar score width", [&]<class T>() {
             using U = std::make_unsigned_t<T>;
             return static_cast<void *>(new PreparedAffineBatchLanes{
-                PreparedAffineBatchState(std::in_place_type<StripedAffineBatchState<U>>,
-                                         build_nw_affine_batch_state<U>(
-                                             batch, match, mismatch, gap_open, gap_extend)),
+                PreparedAffineBatchState(
+                    std::in_place_type<StripedAffineBatchState<U>>,
+                    build_nw_affine_batch_state<U>(batch, match, mismatch, gap_open, gap_extend)),
                 {}});
         });
 }

@@ -116,11 +116,21 @@ std::int64_t nw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
             for (int shift = 1; shift < lanes; shift *= 2, ++k) {
                 Vec moved;
                 switch (shift) {
-                case 1: moved = L::template shift_up_lanes<1>(g); break;
-                case 2: moved = L::template shift_up_lanes<2>(g); break;
-                case 4: moved = L::template shift_up_lanes<4>(g); break;
-                case 8: moved = L::template shift_up_lanes<8>(g); break;
-                default: moved = L::template shift_up_lanes<16>(g); break;
+                case 1:
+                    moved = L::template shift_up_lanes<1>(g);
+                    break;
+                case 2:
+                    moved = L::template shift_up_lanes<2>(g);
+                    break;
+                case 4:
+                    moved = L::template shift_up_lanes<4>(g);
+                    break;
+                case 8:
+                    moved = L::template shift_up_lanes<8>(g);
+                    break;
+                default:
+                    moved = L::template shift_up_lanes<16>(g);
+                    break;
                 }
                 moved = L::select(L::eq(low_minimum[k], minus), minus, moved);
                 g = L::max(g, L::add_absorbing(moved, step_penalties[k]));
@@ -184,7 +194,8 @@ std::int64_t nw_affine_striped_run(StripedAffineState<U> &s, const std::uint64_t
 }
 
 // Any query length; an empty side scores one gap run of the other.
-template <class Ops, class U> std::int64_t nw_affine_striped_kernel_padded(StripedAffineState<U> &s) {
+template <class Ops, class U>
+std::int64_t nw_affine_striped_kernel_padded(StripedAffineState<U> &s) {
     if (s.query_length == 0 || s.target_length == 0 || s.segments == 0)
         return nw_affine_empty_side(s);
     return nw_affine_striped_run<Ops, U>(s, s.target_row_offsets.data(),
@@ -192,7 +203,8 @@ template <class Ops, class U> std::int64_t nw_affine_striped_kernel_padded(Strip
 }
 
 // The query fills every lane.
-template <class Ops, class U> std::int64_t nw_affine_striped_kernel_exact(StripedAffineState<U> &s) {
+template <class Ops, class U>
+std::int64_t nw_affine_striped_kernel_exact(StripedAffineState<U> &s) {
     if (s.target_length == 0 || s.segments == 0)
         return nw_affine_empty_side(s);
     return nw_affine_striped_run<Ops, U>(s, s.target_row_offsets.data(),
@@ -200,11 +212,12 @@ template <class Ops, class U> std::int64_t nw_affine_striped_kernel_exact(Stripe
 }
 
 // The query fills every lane and the target has the query's length (never empty).
-template <class Ops, class U> std::int64_t nw_affine_striped_kernel_square(StripedAffineState<U> &s) {
+template <class Ops, class U>
+std::int64_t nw_affine_striped_kernel_square(StripedAffineState<U> &s) {
     if constexpr (sizeof(U) == 2 || sizeof(U) == 4) {
         if (s.query_length == 1024)
-            return nw_affine_striped_run<Ops, U, 1024 / lanes_of<U>>(
-                s, s.target_row_offsets.data(), s.target_row_offsets.size());
+            return nw_affine_striped_run<Ops, U, 1024 / lanes_of<U>>(s, s.target_row_offsets.data(),
+                                                                     s.target_row_offsets.size());
     }
     return nw_affine_striped_run<Ops, U>(s, s.target_row_offsets.data(),
                                          s.target_row_offsets.size());

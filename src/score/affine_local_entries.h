@@ -46,12 +46,11 @@ void *prepared_lanes(const LocalLaneWidths &widths, std::uint8_t width, StateOf 
 
 template <class Ops, bool Q1024>
 std::int64_t AffineLocalEntries<Ops, Q1024>::farrar_score(const FarrarPair &pair,
-                                                          std::int64_t match,
-                                                          std::int64_t mismatch,
+                                                          std::int64_t match, std::int64_t mismatch,
                                                           std::int64_t gap_open,
                                                           std::int64_t gap_extend) {
-    const LocalLaneWidths widths = local_lane_widths(pair.width, match, mismatch, gap_open,
-                                                     gap_extend);
+    const LocalLaneWidths widths =
+        local_lane_widths(pair.width, match, mismatch, gap_open, gap_extend);
     std::int64_t score = saturated_score;
     for (int k = 0; k < widths.count && score == saturated_score; ++k)
         score = with_lane_type(
@@ -63,19 +62,17 @@ std::int64_t AffineLocalEntries<Ops, Q1024>::farrar_score(const FarrarPair &pair
                 StripedAffineState<U> s =
                     build_affine_state<U>(pair, match, mismatch, gap_open, gap_extend);
                 return sw_affine_striped_kernel<Ops, U, Q1024>(
-                    s, s.target_row_offsets.data(), s.target_row_offsets.size(),
-                    widths.narrow(k));
+                    s, s.target_row_offsets.data(), s.target_row_offsets.size(), widths.narrow(k));
             });
     return score;
 }
 
 template <class Ops, bool Q1024>
 void *AffineLocalEntries<Ops, Q1024>::make_prepared(const FarrarPair &pair, std::int64_t match,
-                                                    std::int64_t mismatch,
-                                                    std::int64_t gap_open,
+                                                    std::int64_t mismatch, std::int64_t gap_open,
                                                     std::int64_t gap_extend) {
-    const LocalLaneWidths widths = local_lane_widths(pair.width, match, mismatch, gap_open,
-                                                     gap_extend);
+    const LocalLaneWidths widths =
+        local_lane_widths(pair.width, match, mismatch, gap_open, gap_extend);
     auto state_of = [&](std::uint8_t width) {
         return with_lane_type(width, "unsupported affine Farrar score width", [&]<class T>() {
             using U = std::make_unsigned_t<T>;
@@ -95,8 +92,7 @@ std::int64_t AffineLocalEntries<Ops, Q1024>::score_prepared(void *state) {
             [narrow](auto &s) {
                 using U = decltype(s.gap_open);
                 return sw_affine_striped_kernel<Ops, U, Q1024>(s, s.target_row_offsets.data(),
-                                                               s.target_row_offsets.size(),
-                                                               narrow);
+                                                               s.target_row_offsets.size(), narrow);
             },
             lanes);
     };
@@ -122,21 +118,19 @@ inline FarrarBatch batch_subset(const FarrarBatch &batch, const std::vector<std:
 }
 
 template <class Ops, bool Q1024>
-void AffineLocalBatchEntries<Ops, Q1024>::farrar_batch(const FarrarBatch &batch,
-                                                       std::int64_t match, std::int64_t mismatch,
-                                                       std::int64_t gap_open,
-                                                       std::int64_t gap_extend,
-                                                       std::int64_t *out) {
-    const LocalLaneWidths widths = local_lane_widths(batch.width, match, mismatch, gap_open,
-                                                     gap_extend);
+void AffineLocalBatchEntries<Ops, Q1024>::farrar_batch(const FarrarBatch &batch, std::int64_t match,
+                                                       std::int64_t mismatch, std::int64_t gap_open,
+                                                       std::int64_t gap_extend, std::int64_t *out) {
+    const LocalLaneWidths widths =
+        local_lane_widths(batch.width, match, mismatch, gap_open, gap_extend);
     auto score = [&](int k, const FarrarBatch &targets, std::int64_t *scores) {
-        with_lane_type(widths.width[k], "unsupported batch affine Farrar score width",
-                       [&]<class T>() {
-                           using U = std::make_unsigned_t<T>;
-                           StripedAffineBatchState<U> b = build_affine_batch_state<U>(
-                               targets, match, mismatch, gap_open, gap_extend);
-                           sw_affine_striped_batch<Ops, U, Q1024>(b, scores, widths.narrow(k));
-                       });
+        with_lane_type(
+            widths.width[k], "unsupported batch affine Farrar score width", [&]<class T>() {
+                using U = std::make_unsigned_t<T>;
+                StripedAffineBatchState<U> b =
+                    build_affine_batch_state<U>(targets, match, mismatch, gap_open, gap_extend);
+                sw_affine_striped_batch<Ops, U, Q1024>(b, scores, widths.narrow(k));
+            });
     };
     score(0, batch, out);
     // Each wider run scores only the targets the narrower one left saturated.
@@ -156,12 +150,11 @@ void AffineLocalBatchEntries<Ops, Q1024>::farrar_batch(const FarrarBatch &batch,
 
 template <class Ops, bool Q1024>
 void *AffineLocalBatchEntries<Ops, Q1024>::make_prepared(const FarrarBatch &batch,
-                                                         std::int64_t match,
-                                                         std::int64_t mismatch,
+                                                         std::int64_t match, std::int64_t mismatch,
                                                          std::int64_t gap_open,
                                                          std::int64_t gap_extend) {
-    const LocalLaneWidths widths = local_lane_widths(batch.width, match, mismatch, gap_open,
-                                                     gap_extend);
+    const LocalLaneWidths widths =
+        local_lane_widths(batch.width, match, mismatch, gap_open, gap_extend);
     auto state_of = [&](std::uint8_t width) {
         return with_lane_type(
             width, "unsupported prepared batch affine Farrar score width", [&]<class T>() {

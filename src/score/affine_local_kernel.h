@@ -67,8 +67,7 @@ template <class T> struct LocalRows {
     template <class U>
     LocalRows(StripedAffineState<U> &s, std::size_t row)
         : h_load(reinterpret_cast<T *>(s.h_load.data())),
-          h_store(reinterpret_cast<T *>(s.h_store.data())),
-          e(reinterpret_cast<T *>(s.e.data())),
+          h_store(reinterpret_cast<T *>(s.h_store.data())), e(reinterpret_cast<T *>(s.e.data())),
           profile(reinterpret_cast<const T *>(s.profile.data())) {
         for (std::size_t k = 0; k < row; ++k)
             h_load[k] = h_store[k] = e[k] = 0;
@@ -89,8 +88,8 @@ bool narrow_local_lanes_hold(std::int64_t match, std::int64_t mismatch, std::int
     constexpr std::int64_t low = std::numeric_limits<T>::min(),
                            high = std::numeric_limits<T>::max();
     auto fits = [](std::int64_t v) { return v >= low && v <= high; };
-    return gap_open <= 0 && gap_extend <= 0 && fits(match) && fits(mismatch) &&
-           gap_open >= low && gap_extend >= low && gap_open + gap_extend >= low;
+    return gap_open <= 0 && gap_extend <= 0 && fits(match) && fits(mismatch) && gap_open >= low &&
+           gap_extend >= low && gap_open + gap_extend >= low;
 }
 
 // The largest lane value of a profile: no cell gains more than it from a diagonal step.
@@ -258,7 +257,7 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
     Vec above = zero, entering = zero;
     const Vec lane_zero = low_lanes_mask<L>(1);
     // One segment. hp is H before F; H >= 0 since E >= 0 (8, 16 bits) or by the clamp.
-    auto step = [&]<bool watch>(std::size_t i, Vec &top) __attribute__((always_inline)) {
+    auto step = [&]<bool watch>(std::size_t i, Vec & top) __attribute__((always_inline)) {
         const Vec ei = L::load(e + i * lanes);
         Vec hp = L::max(L::add(diag, L::load(P + i * lanes)), ei);
         if constexpr (!saturating)
@@ -323,8 +322,8 @@ std::int64_t sw_affine_extending_run(StripedAffineState<U> &s, const std::uint64
         if (watch) {
             top_before = top_after = zero;
             column.template operator()<true>();
-            bound = L::max(L::bits_and(top_before, before_mask),
-                           L::bits_and(top_after, after_mask));
+            bound =
+                L::max(L::bits_and(top_before, before_mask), L::bits_and(top_after, after_mask));
             if (edge)
                 bound = L::max(bound, entering);
             if (L::any_gt(bound, best)) {
@@ -382,8 +381,8 @@ std::int64_t sw_affine_reopening_run(StripedAffineState<U> &s, const std::uint64
         Vec diag = L::shift_up(L::load(h_load + (S - 1) * lanes));
         auto column_step = [&](std::size_t i, Vec &best) {
             Vec ei = L::load(e + i * lanes);
-            Vec h = L::max(L::max(L::add_saturate(diag, L::load(P + i * lanes)), ei),
-                           L::max(f, zero));
+            Vec h =
+                L::max(L::max(L::add_saturate(diag, L::load(P + i * lanes)), ei), L::max(f, zero));
             L::store(h_store + i * lanes, h);
             best = L::max(best, h);
             const Vec ho = L::add(h, vo);
@@ -444,8 +443,7 @@ std::int64_t sw_affine_striped_kernel(StripedAffineState<U> &s, const std::uint6
     return sw_affine_extending_run<Ops, U>(s, offsets, count, profile_max, narrow);
 }
 
-template <class Ops, class U>
-std::int64_t state_profile_maximum(const StripedAffineState<U> &s) {
+template <class Ops, class U> std::int64_t state_profile_maximum(const StripedAffineState<U> &s) {
     using L = LaneOps<Ops, std::make_signed_t<U>>;
     return profile_maximum<L>(s.profile.data(), s.profile.size());
 }
@@ -455,16 +453,17 @@ std::int64_t sw_affine_striped_kernel(StripedAffineState<U> &s, const std::uint6
                                       std::size_t count, bool narrow = false) {
     if (s.segments == 0 || count == 0)
         return 0;
-    return sw_affine_striped_kernel<Ops, U, Q1024>(s, offsets, count,
-                                                   state_profile_maximum<Ops>(s), narrow);
+    return sw_affine_striped_kernel<Ops, U, Q1024>(s, offsets, count, state_profile_maximum<Ops>(s),
+                                                   narrow);
 }
 
 // Queries of more than 384 segments run in blocks of 256 (extending regime only), so that a
 // block's rows and its profile row, 32 KB in all, stay in the first-level cache.
 inline constexpr std::size_t query_block_segments = 256;
 
-template <class U> bool runs_in_query_blocks(std::size_t query_length, std::int64_t gap_open,
-                                             std::int64_t gap_extend) {
+template <class U>
+bool runs_in_query_blocks(std::size_t query_length, std::int64_t gap_open,
+                          std::int64_t gap_extend) {
     return gap_open <= gap_extend && gap_extend <= 0 && query_length > 384 * lanes_of<U>;
 }
 
@@ -501,9 +500,8 @@ std::int64_t sw_affine_batch_target(StripedAffineBatchState<U> &b, std::size_t i
     s.target_length = b.target_lengths[i];
     if (i >= b.per_target_offsets.size())
         return 0;
-    return sw_affine_striped_kernel<Ops, U, Q1024>(s, b.per_target_offsets[i].data(),
-                                                   b.per_target_offsets[i].size(), profile_max,
-                                                   narrow);
+    return sw_affine_striped_kernel<Ops, U, Q1024>(
+        s, b.per_target_offsets[i].data(), b.per_target_offsets[i].size(), profile_max, narrow);
 }
 
 // One local score per target of a batch state, into out[0 .. targets).

@@ -18,8 +18,8 @@ template <class T> T extend(T value, T by) {
 
 template <class T>
 std::int64_t sw_affine_scalar_score(const std::uint8_t *query, std::size_t query_length,
-                                    const std::uint8_t *target, std::size_t target_length,
-                                    T match, T mismatch, T gap_open, T gap_extend) {
+                                    const std::uint8_t *target, std::size_t target_length, T match,
+                                    T mismatch, T gap_open, T gap_extend) {
     if (query_length == 0 || target_length == 0)
         return 0;
     const T minus = std::numeric_limits<T>::min();
@@ -67,15 +67,15 @@ template std::int64_t sw_affine_scalar_score<std::int8_t>(const std::uint8_t *, 
                                                           std::int8_t);
 template std::int64_t sw_affine_scalar_score<std::int16_t>(const std::uint8_t *, std::size_t,
                                                            const std::uint8_t *, std::size_t,
-                                                           std::int16_t, std::int16_t,
-                                                           std::int16_t, std::int16_t);
+                                                           std::int16_t, std::int16_t, std::int16_t,
+                                                           std::int16_t);
 template std::int64_t sw_affine_scalar_score<std::int32_t>(const std::uint8_t *, std::size_t,
                                                            const std::uint8_t *, std::size_t,
-                                                           std::int32_t, std::int32_t,
-                                                           std::int32_t, std::int32_t);
+                                                           std::int32_t, std::int32_t, std::int32_t,
+                                                           std::int32_t);
 template std::int64_t sw_affine_scalar_score<std::int64_t>(const std::uint8_t *, std::size_t,
                                                            const std::uint8_t *, std::size_t,
-                                                           std::int64_t, std::int64_t,
-                                                           std::int64_t, std::int64_t);
+                                                           std::int64_t, std::int64_t, std::int64_t,
+                                                           std::int64_t);
 
 } // namespace tarnwick

@@ -12,20 +12,24 @@ namespace tarnwick {
 // to it by the caller. Returns the best local score, 0 when a side is empty.
 template <class T>
 std::int64_t sw_affine_scalar_score(const std::uint8_t *query, std::size_t query_length,
-                                    const std::uint8_t *target, std::size_t target_length,
-                                    T match, T mismatch, T gap_open, T gap_extend);
+                                    const std::uint8_t *target, std::size_t target_length, T match,
+                                    T mismatch, T gap_open, T gap_extend);
 
-extern template std::int64_t sw_affine_scalar_score<std::int8_t>(
-    const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, std::int8_t,
-    std::int8_t, std::int8_t, std::int8_t);
-extern template std::int64_t sw_affine_scalar_score<std::int16_t>(
-    const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, std::int16_t,
-    std::int16_t, std::int16_t, std::int16_t);
-extern template std::int64_t sw_affine_scalar_score<std::int32_t>(
-    const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, std::int32_t,
-    std::int32_t, std::int32_t, std::int32_t);
-extern template std::int64_t sw_affine_scalar_score<std::int64_t>(
-    const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, std::int64_t,
-    std::int64_t, std::int64_t, std::int64_t);
+extern template std::int64_t sw_affine_scalar_score<std::int8_t>(const std::uint8_t *, std::size_t,
+                                                                 const std::uint8_t *, std::size_t,
+                                                                 std::int8_t, std::int8_t,
+                                                                 std::int8_t, std::int8_t);
+extern template std::int64_t sw_affine_scalar_score<std::int16_t>(const std::uint8_t *, std::size_t,
+                                                                  const std::uint8_t *, std::size_t,
+                                                                  std::int16_t, std::int16_t,
+                                                                  std::int16_t, std::int16_t);
+extern template std::int64_t sw_affine_scalar_score<std::int32_t>(const std::uint8_t *, std::size_t,
+                                                                  const std::uint8_t *, std::size_t,
+                                                                  std::int32_t, std::int32_t,
+                                                                  std::int32_t, std::int32_t);
+extern template std::int64_t sw_affine_scalar_score<std::int64_t>(const std::uint8_t *, std::size_t,
+                                                                  const std::uint8_t *, std::size_t,
+                                                                  std::int64_t, std::int64_t,
+                                                                  std::int64_t, std::int64_t);
 
 } // namespace tarnwick

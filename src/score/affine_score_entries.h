@@ -55,9 +55,8 @@ template <class Ops, bool Q1024> struct AffineLocalEntries {
 template <class Ops, bool Q1024> struct AffineLocalBatchEntries {
     static void farrar_batch(const FarrarBatch &batch, std::int64_t match, std::int64_t mismatch,
                              std::int64_t gap_open, std::int64_t gap_extend, std::int64_t *out);
-    static void *make_prepared(const FarrarBatch &batch, std::int64_t match,
-                               std::int64_t mismatch, std::int64_t gap_open,
-                               std::int64_t gap_extend);
+    static void *make_prepared(const FarrarBatch &batch, std::int64_t match, std::int64_t mismatch,
+                               std::int64_t gap_open, std::int64_t gap_extend);
     static std::size_t targets(const void *state);
     static void score_prepared(void *state, std::int64_t *out);
 };
@@ -74,9 +73,8 @@ template <class Ops> struct AffineGlobalEntries {
 template <class Ops> struct AffineGlobalBatchEntries {
     static void farrar_batch(const FarrarBatch &batch, std::int64_t match, std::int64_t mismatch,
                              std::int64_t gap_open, std::int64_t gap_extend, std::int64_t *out);
-    static void *make_prepared(const FarrarBatch &batch, std::int64_t match,
-                               std::int64_t mismatch, std::int64_t gap_open,
-                               std::int64_t gap_extend);
+    static void *make_prepared(const FarrarBatch &batch, std::int64_t match, std::int64_t mismatch,
+                               std::int64_t gap_open, std::int64_t gap_extend);
     static void score_prepared(void *state, std::int64_t *out);
 };
 

@@ -63,15 +63,14 @@ std::int64_t antidiagonal_linear_score(const std::make_unsigned_t<T> *query, std
             const Vec a = L::loadu(q.data() + i), b = L::loadu(r.data() + (n - t + i));
             const Vec s = L::select(L::eq(a, b), vmatch, vmismatch);
             Vec H = L::add(L::loadu(two_back + i - 1), s);
-            H = L::max(H, L::add(L::max(L::loadu(previous + i - 1), L::loadu(previous + i)),
-                                 vgap));
+            H = L::max(H, L::add(L::max(L::loadu(previous + i - 1), L::loadu(previous + i)), vgap));
             if constexpr (local) {
                 H = L::max(H, zero);
                 const std::size_t valid = hi - i + 1;
-                best = L::max(best, valid >= lanes ? H
-                                                   : L::select(L::gt(L::broadcast(T(valid)),
-                                                                     lane_index),
-                                                               H, zero));
+                best = L::max(best,
+                              valid >= lanes
+                                  ? H
+                                  : L::select(L::gt(L::broadcast(T(valid)), lane_index), H, zero));
             }
             L::storeu(current + i, H);
         }
@@ -95,10 +94,10 @@ std::int64_t antidiagonal_linear_score(const std::make_unsigned_t<T> *query, std
 
 // Width dispatch over untyped token arrays of the pair's width.
 template <class Ops, bool local>
-std::int64_t antidiagonal_linear_score_by_width(unsigned width, const void *query,
-                                                std::uint64_t m, const void *target,
-                                                std::uint64_t n, std::int64_t match,
-                                                std::int64_t mismatch, std::int64_t gap) {
+std::int64_t antidiagonal_linear_score_by_width(unsigned width, const void *query, std::uint64_t m,
+                                                const void *target, std::uint64_t n,
+                                                std::int64_t match, std::int64_t mismatch,
+                                                std::int64_t gap) {
     return with_lane_type(width, "unsupported kernel width", [&]<class T>() -> std::int64_t {
         using U = std::make_unsigned_t<T>;
         return antidiagonal_linear_score<Ops, T, local>(
@@ -108,19 +107,19 @@ std::int64_t antidiagonal_linear_score_by_width(unsigned width, const void *quer
 }
 
 template <class Ops>
-std::int64_t AntidiagonalEntries<Ops>::sw_score(unsigned width, const void *query,
-                                                std::uint64_t m, const void *target,
-                                                std::uint64_t n, std::int64_t match,
-                                                std::int64_t mismatch, std::int64_t gap) {
+std::int64_t AntidiagonalEntries<Ops>::sw_score(unsigned width, const void *query, std::uint64_t m,
+                                                const void *target, std::uint64_t n,
+                                                std::int64_t match, std::int64_t mismatch,
+                                                std::int64_t gap) {
     return antidiagonal_linear_score_by_width<Ops, true>(width, query, m, target, n, match,
                                                          mismatch, gap);
 }
 
 template <class Ops>
-std::int64_t AntidiagonalEntries<Ops>::nw_score(unsigned width, const void *query,
-                                                std::uint64_t m, const void *target,
-                                                std::uint64_t n, std::int64_t match,
-                                                std::int64_t mismatch, std::int64_t gap) {
+std::int64_t AntidiagonalEntries<Ops>::nw_score(unsigned width, const void *query, std::uint64_t m,
+                                                const void *target, std::uint64_t n,
+                                                std::int64_t match, std::int64_t mismatch,
+                                                std::int64_t gap) {
     return antidiagonal_linear_score_by_width<Ops, false>(width, query, m, target, n, match,
                                                           mismatch, gap);
 }

@@ -34,9 +34,8 @@ void scan_penalties(typename L::Vec *penalty, std::int64_t gap, std::size_t segm
 // x = max(x, (x moved up s lanes, `fill` below) (+) penalty[log2 s]) for s = 1, 2, 4 ..
 // lanes / 2 in turn. The penalties are 0 or less; (+) leaves minus infinity as it is.
 template <class L, int s = 1>
-[[gnu::always_inline]] inline typename L::Vec scan_lanes(typename L::Vec x,
-                                                         const typename L::Vec *penalty,
-                                                         typename L::Vec fill) {
+[[gnu::always_inline]] inline typename L::Vec
+scan_lanes(typename L::Vec x, const typename L::Vec *penalty, typename L::Vec fill) {
     if constexpr (s < L::lanes) {
         const typename L::Vec y =
             L::add_absorbing_nonpositive(L::template shift_up_lanes<s>(x, fill), *penalty);

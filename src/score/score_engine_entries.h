@@ -12,7 +12,7 @@
 #include "score/score_engines.h"
 
 #ifndef TARNWICK_ISA
-#error "define TARNWICK_ISA (the per-instruction-set namespace) before including score_engine_entries.h"
+#error "define TARNWICK_ISA (the per-instruction-set namespace) before including kernel headers"
 #endif
 
 namespace tarnwick::TARNWICK_ISA {
@@ -56,10 +56,9 @@ template <class Ops, bool avx2_family> struct PreparedLinearEntries {
 };
 
 template <class Ops> struct PreparedLinearBatchEntries {
-    static PreparedParts<PreparedBatchOps> make_batch(const FarrarBatch &batch,
-                                                      std::int64_t match, std::int64_t mismatch,
-                                                      std::int64_t gap, std::int32_t layout,
-                                                      std::uint64_t window,
+    static PreparedParts<PreparedBatchOps> make_batch(const FarrarBatch &batch, std::int64_t match,
+                                                      std::int64_t mismatch, std::int64_t gap,
+                                                      std::int32_t layout, std::uint64_t window,
                                                       std::int32_t kernel_variant);
 };
 

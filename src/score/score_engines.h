@@ -28,13 +28,11 @@ struct ScoreEngines {
     // Scores of two token arrays of `width` bits per token (the pair's kernel width) by the
     // anti-diagonal wavefront (by rows in _swar); the scores are narrowed to the width.
     std::int64_t (*sw_antidiagonal_score)(unsigned width, const void *query, std::uint64_t m,
-                                          const void *target, std::uint64_t n,
-                                          std::int64_t match, std::int64_t mismatch,
-                                          std::int64_t gap) = nullptr;
+                                          const void *target, std::uint64_t n, std::int64_t match,
+                                          std::int64_t mismatch, std::int64_t gap) = nullptr;
     std::int64_t (*nw_antidiagonal_score)(unsigned width, const void *query, std::uint64_t m,
-                                          const void *target, std::uint64_t n,
-                                          std::int64_t match, std::int64_t mismatch,
-                                          std::int64_t gap) = nullptr;
+                                          const void *target, std::uint64_t n, std::int64_t match,
+                                          std::int64_t mismatch, std::int64_t gap) = nullptr;
     // Prepared linear objects: a one-target local state, and a batch state for local and
     // global evaluation (null where the backend has no batch objects).
     PreparedParts<PreparedScoreOps> (*make_prepared_score)(

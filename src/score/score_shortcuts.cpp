@@ -64,9 +64,8 @@ template <class T> class LazyLcs {
 };
 
 template <class T>
-ScoreShortcut local_rules(const T *q, std::size_t m, const T *t, std::size_t n,
-                          std::int64_t match, std::int64_t mismatch, std::int64_t gap,
-                          LazyLcs<T> &lcs) {
+ScoreShortcut local_rules(const T *q, std::size_t m, const T *t, std::size_t n, std::int64_t match,
+                          std::int64_t mismatch, std::int64_t gap, LazyLcs<T> &lcs) {
     if (m == 0 || n == 0)
         return known(0);
     if (match <= 0 && mismatch <= 0) {
@@ -90,9 +89,8 @@ ScoreShortcut local_rules(const T *q, std::size_t m, const T *t, std::size_t n,
 }
 
 template <class T>
-ScoreShortcut global_rules(const T *q, std::size_t m, const T *t, std::size_t n,
-                           std::int64_t match, std::int64_t mismatch, std::int64_t gap,
-                           LazyLcs<T> &lcs) {
+ScoreShortcut global_rules(const T *q, std::size_t m, const T *t, std::size_t n, std::int64_t match,
+                           std::int64_t mismatch, std::int64_t gap, LazyLcs<T> &lcs) {
     const std::int64_t total = static_cast<std::int64_t>(m + n);
     if (m == 0 || n == 0)
         return known(gap * total);

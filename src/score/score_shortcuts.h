@@ -27,12 +27,10 @@ ScoreShortcut nw_score_shortcut(const T *query, std::size_t m, const T *target, 
                                 std::int64_t match, std::int64_t mismatch, std::int64_t gap);
 
 #define TARNWICK_EXTERN_SHORTCUTS(T)                                                               \
-    extern template ScoreShortcut sw_score_shortcut(const T *, std::size_t, const T *,           \
-                                                    std::size_t, std::int64_t, std::int64_t,     \
-                                                    std::int64_t);                               \
-    extern template ScoreShortcut nw_score_shortcut(const T *, std::size_t, const T *,           \
-                                                    std::size_t, std::int64_t, std::int64_t,     \
-                                                    std::int64_t);
+    extern template ScoreShortcut sw_score_shortcut(                                               \
+        const T *, std::size_t, const T *, std::size_t, std::int64_t, std::int64_t, std::int64_t); \
+    extern template ScoreShortcut nw_score_shortcut(                                               \
+        const T *, std::size_t, const T *, std::size_t, std::int64_t, std::int64_t, std::int64_t);
 TARNWICK_EXTERN_SHORTCUTS(std::uint8_t)
 TARNWICK_EXTERN_SHORTCUTS(std::uint16_t)
 TARNWICK_EXTERN_SHORTCUTS(std::uint32_t)
@@ -42,12 +40,10 @@ TARNWICK_EXTERN_SHORTCUTS(std::uint64_t)
 // The local and the global shortcut on channel codes.
 ScoreShortcut farrar_sw_score_shortcut(const std::uint8_t *query, std::size_t m,
                                        const std::uint8_t *target, std::size_t n,
-                                       std::int64_t match, std::int64_t mismatch,
-                                       std::int64_t gap);
+                                       std::int64_t match, std::int64_t mismatch, std::int64_t gap);
 ScoreShortcut farrar_nw_score_shortcut(const std::uint8_t *query, std::size_t m,
                                        const std::uint8_t *target, std::size_t n,
-                                       std::int64_t match, std::int64_t mismatch,
-                                       std::int64_t gap);
+                                       std::int64_t match, std::int64_t mismatch, std::int64_t gap);
 
 // Both kinds for one pair, the common subsequence of the free-gap regime computed once.
 LinearShortcuts farrar_linear_score_shortcuts(const std::uint8_t *query, std::size_t m,

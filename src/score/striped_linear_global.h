@@ -88,8 +88,7 @@ std::int64_t nw_linear_striped_kernel(StripedLinearState<std::make_unsigned_t<T>
         if (gap <= 0) {
             // After the scan one sweep completes the column; it ends at the first segment it
             // raises nowhere, as every later position already holds its predecessor plus gap.
-            Vec X = scan_lanes<L>(L::shift_up(F, minus_infinity), penalty,
-                                                        minus_infinity);
+            Vec X = scan_lanes<L>(L::shift_up(F, minus_infinity), penalty, minus_infinity);
             i = 0;
             if (defer) {
                 owed = X;

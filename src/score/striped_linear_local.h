@@ -24,8 +24,8 @@ namespace striped_local_detail {
 
 template <class L> using Unsigned = typename L::Unsigned;
 
-template <class L> void fill_rows(typename L::Unsigned *row, std::size_t vectors,
-                                  typename L::Vec value) {
+template <class L>
+void fill_rows(typename L::Unsigned *row, std::size_t vectors, typename L::Vec value) {
     for (std::size_t i = 0; i < vectors; ++i)
         L::store(row + i * L::lanes, value);
 }
@@ -34,8 +34,8 @@ template <class L> void fill_rows(typename L::Unsigned *row, std::size_t vectors
 // min(S, tail count) segments; each of them gets the mask of its real lanes.
 template <class L> struct TailMasks {
     using Mask = typename L::Mask;
-    std::size_t first = 0;  // first segment holding a tail lane
-    Mask real[L::lanes];    // lanes of query positions, per masked segment
+    std::size_t first = 0; // first segment holding a tail lane
+    Mask real[L::lanes];   // lanes of query positions, per masked segment
 
     TailMasks(std::size_t query_length, std::size_t segments) {
         const std::size_t tail = segments * L::lanes - query_length;
@@ -98,9 +98,8 @@ template <class L> struct LocalStep {
 // that F raises nowhere (every later position already holds at least its predecessor plus
 // gap). Returns whether it ran past the last segment, leaving in F the gap leaving it.
 template <class L>
-[[gnu::always_inline]] inline bool carry_down(Unsigned<L> *h_store, std::size_t from,
-                                              std::size_t S, typename L::Vec &F,
-                                              typename L::Vec cost) {
+[[gnu::always_inline]] inline bool carry_down(Unsigned<L> *h_store, std::size_t from, std::size_t S,
+                                              typename L::Vec &F, typename L::Vec cost) {
     for (std::size_t i = from; i < S; ++i) {
         const typename L::Vec H = L::load(h_store + i * L::lanes);
         if (!L::any_gt(F, H))
@@ -137,8 +136,7 @@ template <class Ops, class T> struct LocalLinearColumns {
         return top < 0 ? 0 : top;
     }
 
-    static std::int64_t gap_at_most_zero(State &s, const std::uint64_t *offsets,
-                                         std::size_t count);
+    static std::int64_t gap_at_most_zero(State &s, const std::uint64_t *offsets, std::size_t count);
     static std::int64_t positive_gap(State &s, const std::uint64_t *offsets, std::size_t count);
     static std::int64_t query_of_1024(State &s, const std::uint64_t *offsets, std::size_t count);
 };
@@ -172,8 +170,7 @@ std::int64_t LocalLinearColumns<Ops, T>::gap_at_most_zero(State &s, const std::u
         std::size_t i = 0;
         if (defer) {
             step.template run<false, true>(0, diag, F, best, nullptr, owed);
-            step.template run<false, true>(1, diag, F, best, nullptr,
-                                           gap_from(owed, cost));
+            step.template run<false, true>(1, diag, F, best, nullptr, gap_from(owed, cost));
             i = 2;
         }
 #pragma GCC unroll 4
@@ -341,20 +338,18 @@ void striped_batch_scores(StripedLinearBatchState<U> &b,
 template <class Ops, class T, bool unrolled_1024>
 void sw_linear_striped_batch(StripedLinearBatchState<std::make_unsigned_t<T>> &b,
                              std::int64_t *out) {
-    striped_batch_scores(b, b.shortcuts, out,
-                         [](auto &s, const std::uint64_t *offsets, std::size_t count) {
-                             return sw_linear_striped_kernel<Ops, T, unrolled_1024>(s, offsets,
-                                                                                     count);
-                         });
+    striped_batch_scores(
+        b, b.shortcuts, out, [](auto &s, const std::uint64_t *offsets, std::size_t count) {
+            return sw_linear_striped_kernel<Ops, T, unrolled_1024>(s, offsets, count);
+        });
 }
 
 // Local score of one pair: the state of the pair's width (automatic layout, window 64,
 // variant 0, no preference for position rows), the kernel, then the state is freed.
 template <class Ops, bool avx2_family>
-std::int64_t LinearLocalEntries<Ops, avx2_family>::farrar_score(const FarrarPair &pair,
-                                                                std::int64_t match,
-                                                                std::int64_t mismatch,
-                                                                std::int64_t gap) {
+std::int64_t
+LinearLocalEntries<Ops, avx2_family>::farrar_score(const FarrarPair &pair, std::int64_t match,
+                                                   std::int64_t mismatch, std::int64_t gap) {
     return with_lane_type(pair.width, "unsupported Farrar score width", [&]<class T>() {
         using U = std::make_unsigned_t<T>;
         const ScoreShortcut shortcut = farrar_sw_score_shortcut(
@@ -374,9 +369,8 @@ void with_farrar_batch_state(const FarrarBatch &batch, std::int64_t match, std::
                              std::int64_t gap, Run run) {
     with_lane_type(batch.width, "unsupported batch Farrar score width", [&]<class T>() {
         using U = std::make_unsigned_t<T>;
-        StripedLinearBatchState<U> b =
-            build_linear_batch_state<U>(batch, match, mismatch, gap, layout_automatic, 64, 0,
-                                        &farrar_linear_score_shortcuts);
+        StripedLinearBatchState<U> b = build_linear_batch_state<U>(
+            batch, match, mismatch, gap, layout_automatic, 64, 0, &farrar_linear_score_shortcuts);
         run.template operator()<T>(b);
     });
 }

@@ -14,24 +14,23 @@ using affine_fill::Scores;
 
 // The CIGAR of one fill and walk; nothing when the band misses `known` or its walk leaves it.
 template <class T, bool Local>
-std::optional<CigarResult> fill_and_walk(const std::uint8_t *query, std::size_t m,
-                                         const std::uint8_t *target, std::size_t n,
-                                         Scores<T> scores, Band band,
-                                         std::optional<std::int64_t> known) {
+std::optional<CigarResult>
+fill_and_walk(const std::uint8_t *query, std::size_t m, const std::uint8_t *target, std::size_t n,
+              Scores<T> scores, Band band, std::optional<std::int64_t> known) {
     OpRuns runs = make_op_runs();
     const std::optional<affine_fill::Alignment> found = affine_fill::align<T, Local>(
         query, m, target, n, scores, band, known, [&](char op) { push_op_run(runs, op); });
     if (!found)
         return std::nullopt;
-    return CigarResult{op_runs_to_cigar(runs), found->score,      found->query_start,
+    return CigarResult{op_runs_to_cigar(runs), found->score,        found->query_start,
                        found->query_end,       found->target_start, found->target_end};
 }
 
 // A local known score of 0 or less is the empty result at once; no band, no attempt.
 template <class T, bool Local>
 std::optional<CigarResult> banded_cigar(const std::uint8_t *query, std::size_t m,
-                                        const std::uint8_t *target, std::size_t n,
-                                        Scores<T> scores, std::int64_t known) {
+                                        const std::uint8_t *target, std::size_t n, Scores<T> scores,
+                                        std::int64_t known) {
     if (Local && known <= 0)
         return CigarResult{};
     const std::optional<Band> band = affine_fill::attempt_band(m, n);
@@ -48,9 +47,8 @@ CigarResult full_cigar(const std::uint8_t *query, std::size_t m, const std::uint
 
 // Without a known score, the optimum of the full recurrence from its rows alone.
 template <class T, bool Local>
-CigarResult banded_else_full(const std::uint8_t *query, std::size_t m,
-                             const std::uint8_t *target, std::size_t n, Scores<T> s,
-                             std::optional<std::int64_t> known_score) {
+CigarResult banded_else_full(const std::uint8_t *query, std::size_t m, const std::uint8_t *target,
+                             std::size_t n, Scores<T> s, std::optional<std::int64_t> known_score) {
     const std::int64_t known =
         known_score ? *known_score : affine_fill_score<T, Local>(query, m, target, n, s);
     if (auto banded = banded_cigar<T, Local>(query, m, target, n, s, known))
@@ -62,8 +60,8 @@ CigarResult banded_else_full(const std::uint8_t *query, std::size_t m,
 
 template <class T>
 CigarResult affine_cigar(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
-                         const std::uint8_t *target, std::size_t n, T match, T mismatch,
-                         T gap_open, T gap_extend, std::optional<std::int64_t> known_score) {
+                         const std::uint8_t *target, std::size_t n, T match, T mismatch, T gap_open,
+                         T gap_extend, std::optional<std::int64_t> known_score) {
     return with_alignment_kind(kind, [&]<bool local>() {
         return banded_else_full<T, local>(query, m, target, n,
                                           {match, mismatch, gap_open, gap_extend}, known_score);
@@ -76,8 +74,8 @@ std::optional<CigarResult> affine_banded_cigar(AlignmentKind kind, const std::ui
                                                std::size_t n, T match, T mismatch, T gap_open,
                                                T gap_extend, std::int64_t known_score) {
     return with_alignment_kind(kind, [&]<bool local>() {
-        return banded_cigar<T, local>(query, m, target, n,
-                                      {match, mismatch, gap_open, gap_extend}, known_score);
+        return banded_cigar<T, local>(query, m, target, n, {match, mismatch, gap_open, gap_extend},
+                                      known_score);
     });
 }
 

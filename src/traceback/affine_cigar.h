@@ -19,8 +19,8 @@ namespace tarnwick {
 // known score the engine computes the best score of the full recurrence first.
 template <class T>
 CigarResult affine_cigar(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
-                         const std::uint8_t *target, std::size_t n, T match, T mismatch,
-                         T gap_open, T gap_extend, std::optional<std::int64_t> known_score);
+                         const std::uint8_t *target, std::size_t n, T match, T mismatch, T gap_open,
+                         T gap_extend, std::optional<std::int64_t> known_score);
 // Nothing when the band would cover the pair, misses the known score or the walk leaves it; a
 // local known score of 0 or less is the empty result at once.
 template <class T>
@@ -72,15 +72,15 @@ inline CigarResult nw_affine_cigar(const FarrarPair &pair, std::int64_t match,
     return affine_cigar(AlignmentKind::Global, pair, match, mismatch, gap_open, gap_extend, known);
 }
 
-#define TARNWICK_AFFINE_CIGAR(EXTERN, T)                                                          \
-    EXTERN template CigarResult affine_cigar<T>(AlignmentKind, const std::uint8_t *, std::size_t, \
-                                                const std::uint8_t *, std::size_t, T, T, T, T,    \
-                                                std::optional<std::int64_t>);                     \
-    EXTERN template std::optional<CigarResult> affine_banded_cigar<T>(                            \
-        AlignmentKind, const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T,   \
-        T, T, T, std::int64_t);                                                                   \
-    EXTERN template CigarResult affine_full_cigar<T>(AlignmentKind, const std::uint8_t *,         \
-                                                     std::size_t, const std::uint8_t *,           \
+#define TARNWICK_AFFINE_CIGAR(EXTERN, T)                                                           \
+    EXTERN template CigarResult affine_cigar<T>(AlignmentKind, const std::uint8_t *, std::size_t,  \
+                                                const std::uint8_t *, std::size_t, T, T, T, T,     \
+                                                std::optional<std::int64_t>);                      \
+    EXTERN template std::optional<CigarResult> affine_banded_cigar<T>(                             \
+        AlignmentKind, const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, T, T, \
+        T, T, std::int64_t);                                                                       \
+    EXTERN template CigarResult affine_full_cigar<T>(AlignmentKind, const std::uint8_t *,          \
+                                                     std::size_t, const std::uint8_t *,            \
                                                      std::size_t, T, T, T, T);
 TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_AFFINE_CIGAR, extern)
 

@@ -52,7 +52,7 @@ struct FillResult {
     std::int64_t score = 0; // local: the best cell; global: H(m, n)
     std::uint64_t end_i = 0;
     std::uint64_t end_j = 0;
-    bool reached = true;    // global: H(m, n) is not minus infinity
+    bool reached = true; // global: H(m, n) is not minus infinity
 };
 
 // The two rows of H and of the vertical gap F that a sweep over n target symbols keeps, every
@@ -60,8 +60,7 @@ struct FillResult {
 template <class T> struct SweepRows {
     std::vector<T> h_prev, h_cur, f_prev, f_cur;
     explicit SweepRows(std::uint64_t n)
-        : h_prev(row_cells(n), minus_infinity<T>), h_cur(h_prev), f_prev(h_prev),
-          f_cur(h_prev) {}
+        : h_prev(row_cells(n), minus_infinity<T>), h_cur(h_prev), f_prev(h_prev), f_cur(h_prev) {}
     void swap() {
         h_prev.swap(h_cur);
         f_prev.swap(f_cur);
@@ -115,8 +114,7 @@ inline void begin_row(std::uint64_t i, Scores<T> s, T &border, T *h, T *f, std::
 template <class T, bool Local>
 inline void sweep_row(std::uint8_t code, const std::uint8_t *target, std::uint64_t i,
                       std::uint64_t lo, std::uint64_t hi, Scores<T> s, const T *h_prev,
-                      const T *f_prev, T *h_cur, T *f_cur, std::uint8_t *row,
-                      BestCell<T> &best) {
+                      const T *f_prev, T *h_cur, T *f_cur, std::uint8_t *row, BestCell<T> &best) {
     using namespace affine_direction;
     T e = minus_infinity<T>;
     for (std::uint64_t j = lo; j <= hi; ++j) {

@@ -42,9 +42,9 @@ inline AlignmentPath nw_affine_path_full(const FarrarPair &pair, std::int64_t ma
     return affine_path_full(AlignmentKind::Global, pair, match, mismatch, gap_open, gap_extend);
 }
 
-#define TARNWICK_AFFINE_PATH(EXTERN, T)                                                           \
-    EXTERN template AlignmentPath affine_path_full<T>(AlignmentKind, const std::uint8_t *,        \
-                                                      std::size_t, const std::uint8_t *,          \
+#define TARNWICK_AFFINE_PATH(EXTERN, T)                                                            \
+    EXTERN template AlignmentPath affine_path_full<T>(AlignmentKind, const std::uint8_t *,         \
+                                                      std::size_t, const std::uint8_t *,           \
                                                       std::size_t, T, T, T, T);
 TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_AFFINE_PATH, extern)
 

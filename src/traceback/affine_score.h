@@ -12,9 +12,8 @@ namespace tarnwick {
 // Local: the best score of the full recurrence (0 when a side is empty). Global: H(m, n), the
 // border gaps from the corner, no clamp.
 template <class T, bool Local>
-std::int64_t affine_fill_score(const std::uint8_t *query, std::size_t m,
-                               const std::uint8_t *target, std::size_t n,
-                               affine_fill::Scores<T> scores) {
+std::int64_t affine_fill_score(const std::uint8_t *query, std::size_t m, const std::uint8_t *target,
+                               std::size_t n, affine_fill::Scores<T> scores) {
     return affine_fill::fill<T, Local>(query, m, target, n, scores, affine_fill::Band{}).score;
 }
 

@@ -110,7 +110,8 @@ void walk_linear(const std::uint8_t *query, const std::uint8_t *target, std::siz
             emit('I');
             --j;
             break;
-        default: return;
+        default:
+            return;
         }
     }
 }
@@ -148,8 +149,8 @@ OpRuns linear_runs(const std::uint8_t *query, std::size_t m, const std::uint8_t 
 
 template <class C>
 AlignmentPath linear_traceback_path(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
-                                    const std::uint8_t *target, std::size_t n, C match,
-                                    C mismatch, C gap) {
+                                    const std::uint8_t *target, std::size_t n, C match, C mismatch,
+                                    C gap) {
     return with_alignment_kind(kind, [&]<bool local>() {
         return linear_path<C, local>(query, m, target, n, match, mismatch, gap);
     });
@@ -181,13 +182,12 @@ void nw_linear_traceback_append(const std::uint8_t *query, std::size_t m,
     std::reverse(operations.begin() + static_cast<std::ptrdiff_t>(first), operations.end());
 }
 
-AlignmentPath linear_traceback_path(AlignmentKind kind, const FarrarPair &pair,
-                                    std::int64_t match, std::int64_t mismatch, std::int64_t gap) {
+AlignmentPath linear_traceback_path(AlignmentKind kind, const FarrarPair &pair, std::int64_t match,
+                                    std::int64_t mismatch, std::int64_t gap) {
     return with_cell_type(pair.width, "unsupported profile traceback width", [&]<class C>() {
         return linear_traceback_path<C>(kind, pair.query_channels.data(),
                                         pair.query_channels.size(), pair.target_channels.data(),
-                                        pair.target_channels.size(), C(match), C(mismatch),
-                                        C(gap));
+                                        pair.target_channels.size(), C(match), C(mismatch), C(gap));
     });
 }
 

@@ -18,8 +18,8 @@ namespace tarnwick {
 // One instance per signed cell type C of 8, 16, 32 and 64 bits; the scores arrive in C.
 template <class C>
 AlignmentPath linear_traceback_path(AlignmentKind kind, const std::uint8_t *query, std::size_t m,
-                                    const std::uint8_t *target, std::size_t n, C match,
-                                    C mismatch, C gap);
+                                    const std::uint8_t *target, std::size_t n, C match, C mismatch,
+                                    C gap);
 template <class C>
 std::string sw_linear_traceback_cigar(const std::uint8_t *query, std::size_t m,
                                       const std::uint8_t *target, std::size_t n, C match,
@@ -39,8 +39,8 @@ void nw_linear_traceback_append(const std::uint8_t *query, std::size_t m,
 
 // The instance of the pair's width on its channels, the scores narrowed to the cell type;
 // another width raises RuntimeError "unsupported profile traceback width".
-AlignmentPath linear_traceback_path(AlignmentKind kind, const FarrarPair &pair,
-                                    std::int64_t match, std::int64_t mismatch, std::int64_t gap);
+AlignmentPath linear_traceback_path(AlignmentKind kind, const FarrarPair &pair, std::int64_t match,
+                                    std::int64_t mismatch, std::int64_t gap);
 std::string sw_linear_traceback_cigar(const FarrarPair &pair, std::int64_t match,
                                       std::int64_t mismatch, std::int64_t gap);
 
@@ -61,18 +61,17 @@ inline AlignmentPath nw_linear_traceback_path(const FarrarPair &pair, std::int64
     return linear_traceback_path(AlignmentKind::Global, pair, match, mismatch, gap);
 }
 
-#define TARNWICK_LINEAR_TRACEBACK(EXTERN, C)                                                      \
-    EXTERN template AlignmentPath linear_traceback_path<C>(                                       \
-        AlignmentKind, const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, C,   \
-        C, C);                                                                                    \
-    EXTERN template std::string sw_linear_traceback_cigar<C>(                                     \
-        const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, C, C, C);           \
-    EXTERN template OpRuns nw_linear_traceback_runs<C>(const std::uint8_t *, std::size_t,         \
-                                                       const std::uint8_t *, std::size_t, C, C,   \
-                                                       C);                                        \
-    EXTERN template void nw_linear_traceback_append<C>(const std::uint8_t *, std::size_t,         \
-                                                       const std::uint8_t *, std::size_t, C, C,   \
-                                                       C, std::string &);
+#define TARNWICK_LINEAR_TRACEBACK(EXTERN, C)                                                       \
+    EXTERN template AlignmentPath linear_traceback_path<C>(AlignmentKind, const std::uint8_t *,    \
+                                                           std::size_t, const std::uint8_t *,      \
+                                                           std::size_t, C, C, C);                  \
+    EXTERN template std::string sw_linear_traceback_cigar<C>(                                      \
+        const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, C, C, C);            \
+    EXTERN template OpRuns nw_linear_traceback_runs<C>(                                            \
+        const std::uint8_t *, std::size_t, const std::uint8_t *, std::size_t, C, C, C);            \
+    EXTERN template void nw_linear_traceback_append<C>(const std::uint8_t *, std::size_t,          \
+                                                       const std::uint8_t *, std::size_t, C, C, C, \
+                                                       std::string &);
 TARNWICK_FOR_EACH_CELL_TYPE(TARNWICK_LINEAR_TRACEBACK, extern)
 
 } // namespace tarnwick

@@ -149,17 +149,17 @@ void sw_masked_second_pass(StripedLinearState<std::make_unsigned_t<T>> &s,
 // The whole engine on one pair: the state (alphabet profile, no closed form), the striped
 // score, then the second pass; a best score of 0 or less leaves `out` empty.
 template <class Ops, class T>
-void sw_score_first_masked_cigar(const FarrarPair &pair, std::int64_t match,
-                                 std::int64_t mismatch, std::int64_t gap, ScoredCigar &out) {
+void sw_score_first_masked_cigar(const FarrarPair &pair, std::int64_t match, std::int64_t mismatch,
+                                 std::int64_t gap, ScoredCigar &out) {
     using U = std::make_unsigned_t<T>;
     // The masks' size is refused, as their construction would refuse it, before anything is
     // built.
-    const std::uint64_t words = checked_buffer_size(
-        pair.target_channels.size(), segments_for<U>(pair.query_channels.size()));
+    const std::uint64_t words = checked_buffer_size(pair.target_channels.size(),
+                                                    segments_for<U>(pair.query_channels.size()));
     if (words > AlignedVector<std::uint64_t>().max_size())
         throw std::length_error("cannot create std::vector larger than max_size()");
-    StripedLinearState<U> s = build_linear_state<U, false>(pair, match, mismatch, gap,
-                                                           layout_alphabet, 64, 0, false, {});
+    StripedLinearState<U> s =
+        build_linear_state<U, false>(pair, match, mismatch, gap, layout_alphabet, 64, 0, false, {});
     const std::int64_t score = sw_linear_striped_kernel<Ops, T, true>(s);
     if (score > 0)
         sw_masked_second_pass<Ops, T>(s, pair.query_channels.data(), pair.target_channels.data(),

@@ -126,8 +126,8 @@ template <class Ops, class T, bool local> struct AffineColumns {
     // The main pass of column j over the segments: H from the diagonal, E and the F carried
     // inside each lane, the code of every real cell, the E of the next column with its
     // extension flags. Returns in F and Fflag the vertical gaps leaving the last segment.
-    [[gnu::always_inline]] void column_pass(std::uint64_t j, T *column_codes, T f_top,
-                                            T h_corner, Vec &F, Vec &Fflag) {
+    [[gnu::always_inline]] void column_pass(std::uint64_t j, T *column_codes, T f_top, T h_corner,
+                                            Vec &F, Vec &Fflag) {
         const T *P = profile + s.target_row_offsets[j - 1];
         F = local ? zero : L::shift_up(minus_inf, L::broadcast(f_top));
         Fflag = zero;
@@ -142,8 +142,8 @@ template <class Ops, class T, bool local> struct AffineColumns {
             L::store(h_store + i * lanes, H);
             const Mask from_f = L::gt(F, Dg);
             const Mask from_e = L::gt(E, L::max(Dg, F));
-            Vec source = L::select(from_e, code_horizontal,
-                                   L::select(from_f, code_vertical, code_diagonal));
+            Vec source =
+                L::select(from_e, code_horizontal, L::select(from_f, code_vertical, code_diagonal));
             if constexpr (local)
                 source = L::select(L::gt(H, zero), source, zero);
             const Vec e_ext = L::load(e_extends.data() + i * lanes);
@@ -179,11 +179,10 @@ template <class Ops, class T, bool local> struct AffineColumns {
             const Mask to_vertical = L::mask_or(
                 raised, L::mask_and(L::eq(C, held),
                                     L::eq(L::bits_and(codes, source_bits), code_horizontal)));
-            Vec updated = L::select(to_vertical,
-                                    L::bits_or(L::bits_and_not(codes, source_bits), code_vertical),
-                                    codes);
-            updated = L::bits_or(L::bits_and_not(updated, bit_vertical),
-                                 L::bits_and(G, bit_vertical));
+            Vec updated = L::select(
+                to_vertical, L::bits_or(L::bits_and_not(codes, source_bits), code_vertical), codes);
+            updated =
+                L::bits_or(L::bits_and_not(updated, bit_vertical), L::bits_and(G, bit_vertical));
             updated = L::select(realm, updated, codes);
             L::store(cell_codes, updated);
             if constexpr (local)
@@ -205,8 +204,8 @@ template <class Ops, class T, bool local> struct AffineColumns {
 
     // Carry regime: one serial pass over the lanes carries each lane's last vertical gap down
     // the lanes above it (extension never costs more than opening), then one correction.
-    [[gnu::always_inline]] void carry_across_lanes(std::uint64_t j, T *column_codes, T f_top,
-                                                   Vec F, Vec Fflag) {
+    [[gnu::always_inline]] void carry_across_lanes(std::uint64_t j, T *column_codes, T f_top, Vec F,
+                                                   Vec Fflag) {
         alignas(64) T f_end[lanes], g_end[lanes], carried[lanes], carried_flag[lanes];
         L::store(f_end, F);
         L::store(g_end, Fflag);
@@ -264,8 +263,8 @@ template <class Ops, class T, bool local> struct AffineColumns {
 
     // Iterative regime: each sweep carries the vertical gaps one lane further. A sweep that
     // changes nothing and leaves the gaps it entered with would only repeat itself.
-    [[gnu::always_inline]] void correction_sweeps(std::uint64_t j, T *column_codes, T f_top,
-                                                  Vec F, Vec Fflag) {
+    [[gnu::always_inline]] void correction_sweeps(std::uint64_t j, T *column_codes, T f_top, Vec F,
+                                                  Vec Fflag) {
         const Vec lane0_f = L::broadcast(f_top);
         const bool may_stop = local && o <= 0 && x <= 0;
         for (std::size_t sweep = 0; sweep < lanes; ++sweep) {
@@ -310,8 +309,8 @@ void affine_striped_traceback(StripedAffineState<std::make_unsigned_t<T>> &s,
                               const std::uint8_t *target, std::uint64_t n, AlignmentPath &out) {
     using Columns = striped_affine_detail::AffineColumns<Ops, T, local>;
     if (m == 0 || n == 0) {
-        set_empty_side_path(m, n, static_cast<T>(s.gap_open), static_cast<T>(s.gap_extend),
-                            local, out);
+        set_empty_side_path(m, n, static_cast<T>(s.gap_open), static_cast<T>(s.gap_extend), local,
+                            out);
         return;
     }
     const std::uint64_t S = s.segments, row = S * Columns::lanes;
@@ -328,8 +327,8 @@ void affine_striped_traceback(StripedAffineState<std::make_unsigned_t<T>> &s,
         query_end = m;
         target_end = n;
     }
-    walk_striped_directions(query, m, target, n, directions.data(), score, query_end,
-                            target_end, local, S, Columns::lanes, out);
+    walk_striped_directions(query, m, target, n, directions.data(), score, query_end, target_end,
+                            local, S, Columns::lanes, out);
 }
 
 // The engine of the pair's width on the local affine state; false for any other width.
@@ -341,18 +340,17 @@ bool affine_striped_traceback_by_width(const FarrarPair &pair, std::int64_t matc
         using U = std::make_unsigned_t<T>;
         // The direction matrix's size is refused, as its construction would refuse it,
         // before anything is built.
-        const std::uint64_t bytes = checked_buffer_size(
-            checked_buffer_size(pair.target_channels.size() + 1,
-                                segments_for<U>(pair.query_channels.size())),
-            lanes_of<U>);
+        const std::uint64_t bytes =
+            checked_buffer_size(checked_buffer_size(pair.target_channels.size() + 1,
+                                                    segments_for<U>(pair.query_channels.size())),
+                                lanes_of<U>);
         if (bytes > AlignedVector<std::uint8_t>().max_size())
             throw std::length_error("cannot create std::vector larger than max_size()");
         StripedAffineState<U> s =
             build_affine_state<U>(pair, match, mismatch, gap_open, gap_extend);
-        affine_striped_traceback<Ops, T, local>(s, pair.query_channels.data(),
-                                                pair.query_channels.size(),
-                                                pair.target_channels.data(),
-                                                pair.target_channels.size(), out);
+        affine_striped_traceback<Ops, T, local>(
+            s, pair.query_channels.data(), pair.query_channels.size(), pair.target_channels.data(),
+            pair.target_channels.size(), out);
     });
 }
 

@@ -25,9 +25,9 @@ void set_empty_side_path(std::uint64_t m, std::uint64_t n, std::int64_t gap_open
 }
 
 void walk_trace_masks(const std::uint8_t *query, const std::uint8_t *target,
-                      const std::uint64_t *keep, const std::uint64_t *gap,
-                      std::uint64_t segments, unsigned lanes, std::int64_t score,
-                      std::uint64_t query_end, std::uint64_t target_end, ScoredCigar &out) {
+                      const std::uint64_t *keep, const std::uint64_t *gap, std::uint64_t segments,
+                      unsigned lanes, std::int64_t score, std::uint64_t query_end,
+                      std::uint64_t target_end, ScoredCigar &out) {
     out = ScoredCigar{{score, 0, query_end, 0, target_end}, {}};
     OpRuns runs = make_op_runs();
     std::uint64_t start_i = query_end, start_j = target_end;
@@ -73,9 +73,8 @@ void walk_trace_masks(const std::uint8_t *query, const std::uint8_t *target,
     out.cigar = op_runs_to_cigar(runs);
 }
 
-void walk_striped_directions(const std::uint8_t *query, std::uint64_t m,
-                             const std::uint8_t *target, std::uint64_t n,
-                             const std::uint8_t *directions, std::int64_t score,
+void walk_striped_directions(const std::uint8_t *query, std::uint64_t m, const std::uint8_t *target,
+                             std::uint64_t n, const std::uint8_t *directions, std::int64_t score,
                              std::uint64_t query_end, std::uint64_t target_end, bool local,
                              std::uint64_t segments, unsigned lanes, AlignmentPath &out) {
     if (query_end == 0 && target_end == 0) {

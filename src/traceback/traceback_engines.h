@@ -23,8 +23,7 @@ struct TracebackEngines {
     // Local linear alignment with a gap of 0 or less: the striped score first, then a second
     // striped pass that keeps two bits per cell and walks them back from a cell of that score.
     bool (*sw_score_first_masked_cigar)(const FarrarPair &pair, std::int64_t match,
-                                        std::int64_t mismatch, std::int64_t gap,
-                                        ScoredCigar &out);
+                                        std::int64_t mismatch, std::int64_t gap, ScoredCigar &out);
     // Affine alignments on the striped local state, one direction byte per striped cell. The
     // local one lets a gap from the border start at no cost, as the striped local kernels do.
     bool (*sw_affine_striped_traceback)(const FarrarPair &pair, std::int64_t match,
@@ -43,15 +42,14 @@ const TracebackEngines &avx2_traceback_engines();
 // bits per cell: word j * segments + i, bit k for query position i + k * segments at target
 // position j.
 void walk_trace_masks(const std::uint8_t *query, const std::uint8_t *target,
-                      const std::uint64_t *keep, const std::uint64_t *gap,
-                      std::uint64_t segments, unsigned lanes, std::int64_t score,
-                      std::uint64_t query_end, std::uint64_t target_end, ScoredCigar &out);
+                      const std::uint64_t *keep, const std::uint64_t *gap, std::uint64_t segments,
+                      unsigned lanes, std::int64_t score, std::uint64_t query_end,
+                      std::uint64_t target_end, ScoredCigar &out);
 
 // `directions` holds (n + 1) rows of segments * lanes bytes; query position p of column j at
 // j * segments * lanes + (p mod segments) * lanes + p div segments.
-void walk_striped_directions(const std::uint8_t *query, std::uint64_t m,
-                             const std::uint8_t *target, std::uint64_t n,
-                             const std::uint8_t *directions, std::int64_t score,
+void walk_striped_directions(const std::uint8_t *query, std::uint64_t m, const std::uint8_t *target,
+                             std::uint64_t n, const std::uint8_t *directions, std::int64_t score,
                              std::uint64_t query_end, std::uint64_t target_end, bool local,
                              std::uint64_t segments, unsigned lanes, AlignmentPath &out);
 

@@ -42,8 +42,8 @@ struct Registrar {
 #define NATIVE_CONCAT(a, b) NATIVE_CONCAT2(a, b)
 #define TEST_CASE(name)                                                                            \
     static void NATIVE_CONCAT(test_, __LINE__)();                                                  \
-    static native_test::Registrar NATIVE_CONCAT(registrar_, __LINE__)(name,                        \
-                                                                      NATIVE_CONCAT(test_, __LINE__)); \
+    static native_test::Registrar NATIVE_CONCAT(registrar_,                                        \
+                                                __LINE__)(name, NATIVE_CONCAT(test_, __LINE__));   \
     static void NATIVE_CONCAT(test_, __LINE__)()
 
 #define CHECK(cond)                                                                                \

@@ -10,8 +10,8 @@ namespace native_test {
 
 // Lengths that straddle the one-word and two-word switch points.
 inline const std::vector<std::size_t> &metric_lengths() {
-    static const std::vector<std::size_t> lengths = {0,  1,  2,  3,  4,   5,   7,   8,   15,  31,
-                                                     32, 33, 63, 64, 65,  100, 127, 128, 129, 200};
+    static const std::vector<std::size_t> lengths = {0,  1,  2,  3,  4,  5,   7,   8,   15,  31,
+                                                     32, 33, 63, 64, 65, 100, 127, 128, 129, 200};
     return lengths;
 }
 

@@ -9,11 +9,11 @@
 #include <nanobind/nanobind.h>
 
 #include "check.h"
-#include "python_eval.h"
 #include "cpu/cpu_features.h"
 #include "frame/backend.h"
-#include "module/score_routes.h"
 #include "module/prepared_affine_score.h"
+#include "module/score_routes.h"
+#include "python_eval.h"
 #include "score/affine_scalar_score.h"
 #include "score/affine_score_engines.h"
 
@@ -80,18 +80,18 @@ void check_routes(BackendId id, const AffineScoreEngines &engines) {
     CHECK(needleman_wunsch_affine_score(bytes("AC"), bytes("CA"), {1, -1, 2, -1, 0}) == 8);
     CHECK(needleman_wunsch_affine_score(bytes("ACGTACGT"), bytes("TTT"), {1, -2, -2, 1, 0}) == 5);
     // A one-shot iterable is read once per route.
-    CHECK(smith_waterman_affine_score(eval("iter(b'AC')"), eval("(c for c in b'AC')"), {2, -1, -5,
-                                      -1, 0}) == 4);
-    CHECK(needleman_wunsch_affine_score(eval("iter('ACGT')"), eval("iter('AGT')"), {2, -1, -3, -1,
-                                        0}) == 3);
+    CHECK(smith_waterman_affine_score(eval("iter(b'AC')"), eval("(c for c in b'AC')"),
+                                      {2, -1, -5, -1, 0}) == 4);
+    CHECK(needleman_wunsch_affine_score(eval("iter('ACGT')"), eval("iter('AGT')"),
+                                        {2, -1, -3, -1, 0}) == 3);
     // Encoder errors pass through unchanged.
     CHECK(raised([] { sw("AC", "AC", -5, -1); }) == "");
     CHECK(raised([] {
               smith_waterman_affine_farrar_score(bytes("A"), eval("'A'"), {2, -1, -5, -1, 0});
           }) == "TypeError: bytes and str inputs cannot be aligned directly against each other");
     CHECK(raised([] {
-              needleman_wunsch_affine_score(eval("'\\u0101'"), eval("'\\u0101'"), {2, -1, -5, -1,
-                                            7});
+              needleman_wunsch_affine_score(eval("'\\u0101'"), eval("'\\u0101'"),
+                                            {2, -1, -5, -1, 7});
           }) == "ValueError: width must be None, 0, 8, 16, 32, or 64");
 
     if (engines.sw_affine_farrar_batch) {
@@ -102,8 +102,8 @@ void check_routes(BackendId id, const AffineScoreEngines &engines) {
         const auto global = needleman_wunsch_affine_scores_batch(
             bytes("ACGT"), eval("[b'ACGT', b'', b'AGT']"), {2, -1, -3, -1, 0});
         CHECK((global == std::vector<std::int64_t>{8, -6, 3}));
-        CHECK(smith_waterman_affine_scores_batch(bytes("A"), eval("[]"), {2, -1, -3, -1, 0})
-                  .empty());
+        CHECK(
+            smith_waterman_affine_scores_batch(bytes("A"), eval("[]"), {2, -1, -3, -1, 0}).empty());
         CHECK(raised([] {
                   smith_waterman_affine_scores_batch(bytes("A"), eval("5"), {2, -1, -3, -1, 0});
               }) == "TypeError: targets must be a sequence of target sequences");
@@ -137,18 +137,17 @@ void check_prepared(BackendId id, const AffineScoreEngines &engines) {
 
     // Order of checks: width, then the gap values, then the guard, then the encoding.
     CHECK(raised([&] {
-              prepare_smith_waterman_affine_score(bytes("A"), nb::int_(5), 2, -1, -1,
-                                                  eval("1.5"), none, eval("1.5"));
+              prepare_smith_waterman_affine_score(bytes("A"), nb::int_(5), 2, -1, -1, eval("1.5"),
+                                                  none, eval("1.5"));
           }) == "std::bad_cast");
     CHECK(raised([&] {
-              prepare_smith_waterman_affine_score(bytes("A"), nb::int_(5), 2, -1, -1,
-                                                  eval("1.5"), none, none);
+              prepare_smith_waterman_affine_score(bytes("A"), nb::int_(5), 2, -1, -1, eval("1.5"),
+                                                  none, none);
           }) == "std::bad_cast");
     CHECK(raised([&] {
-              prepare_needleman_wunsch_affine_score(bytes("A"), nb::int_(5), 2, -1, -1, none,
-                                                    none, none);
-          })
-              .rfind("TypeError: target must be", 0) == 0);
+              prepare_needleman_wunsch_affine_score(bytes("A"), nb::int_(5), 2, -1, -1, none, none,
+                                                    none);
+          }).rfind("TypeError: target must be", 0) == 0);
 }
 
 void check_guard(BackendId id, const AffineScoreEngines &engines, const char *text) {
@@ -161,15 +160,15 @@ void check_guard(BackendId id, const AffineScoreEngines &engines, const char *te
                                                   none);
           }) == guard);
     CHECK(raised([&] {
-              prepare_needleman_wunsch_affine_score(bytes("A"), nb::int_(5), 2, -1, -1, none,
-                                                    none, nb::int_(-8));
+              prepare_needleman_wunsch_affine_score(bytes("A"), nb::int_(5), 2, -1, -1, none, none,
+                                                    nb::int_(-8));
           }) == "std::bad_cast");
     PreparedAffineScore empty;
     CHECK(raised([&] { smith_waterman_affine_score_prepared(empty); }) == guard);
     if (engines.make_prepared_affine_score_batch) {
         CHECK(raised([&] {
-                  prepare_needleman_wunsch_affine_scores(bytes("A"), nb::int_(5), 2, -1, -1,
-                                                         none, none, none);
+                  prepare_needleman_wunsch_affine_scores(bytes("A"), nb::int_(5), 2, -1, -1, none,
+                                                         none, none);
               }) == guard);
         PreparedAffineScoreBatch batch;
         CHECK(raised([&] { needleman_wunsch_affine_scores_prepared(batch); }) == guard);

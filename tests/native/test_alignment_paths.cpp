@@ -10,10 +10,10 @@
 #include <nanobind/nanobind.h>
 
 #include "check.h"
-#include "python_eval.h"
 #include "cigar/prepared_affine_cigar.h"
 #include "frame/alignment_result.h"
 #include "frame/edit_ops.h"
+#include "python_eval.h"
 #include "traceback/affine_cigar.h"
 #include "traceback/affine_path.h"
 #include "traceback/affine_score.h"
@@ -45,8 +45,8 @@ TEST_CASE("run lists and CIGAR text") {
     CHECK(operations_to_cigar("==X=IID") == "2=1X1=2I1D");
     CHECK(operations_to_cigar(std::string(10, 'I')) == "10I" && operations_to_cigar("").empty());
     const ExpandedCigar e = expand_cigar("3=1X2I");
-    CHECK(e.operations == "===XII" && e.matches == 3 && e.mismatches == 1 &&
-          e.insertions == 2 && e.deletions == 0 && e.aligned_length == 6);
+    CHECK(e.operations == "===XII" && e.matches == 3 && e.mismatches == 1 && e.insertions == 2 &&
+          e.deletions == 0 && e.aligned_length == 6);
     CHECK(expand_cigar("X2=").operations == "==" && expand_cigar("2=5").operations == "==");
     CHECK(expand_cigar("12D").deletions == 12);
 }
@@ -63,8 +63,9 @@ TEST_CASE("empty-side paths") {
 TEST_CASE("matrix sizes are checked before anything is allocated") {
     constexpr std::uint64_t huge = std::uint64_t(1) << 32;
     // (m + 1)(n + 1) overflows: refused before the engine reads a symbol of its null inputs.
-    CHECK(failure_of([] { direction_matrix_cells(std::numeric_limits<std::uint64_t>::max(), 0); })
-          == "bad_alloc");
+    CHECK(failure_of([] {
+              direction_matrix_cells(std::numeric_limits<std::uint64_t>::max(), 0);
+          }) == "bad_alloc");
     CHECK(failure_of([&] {
               sw_linear_traceback_path<std::int8_t>(nullptr, huge, nullptr, huge, 2, -1, -1);
           }) == "bad_alloc");
@@ -91,8 +92,8 @@ TEST_CASE("matrix sizes are checked before anything is allocated") {
 }
 
 TEST_CASE("vector engines: checked buffer sizes and the walks of their records") {
-    CHECK(failure_of([] { checked_buffer_size(std::uint64_t(1) << 32, std::uint64_t(1) << 32); })
-          == "bad_alloc");
+    CHECK(failure_of([] { checked_buffer_size(std::uint64_t(1) << 32, std::uint64_t(1) << 32); }) ==
+          "bad_alloc");
     CHECK(checked_buffer_size(3, 5) == 15);
     // Query "ABC", target "AB", two segments of four lanes: the bits of query position p at
     // target position j are bit p / 2 of word j * 2 + p % 2.
@@ -101,8 +102,8 @@ TEST_CASE("vector engines: checked buffer sizes and the walks of their records")
     keep[1 * 2 + 1] = 1; // query 1 at target 1: diagonal, then query 0 at target 0
     ScoredCigar out;
     walk_trace_masks(query, target, keep, gap, 2, 4, 4, 2, 2, out);
-    CHECK(out.cigar == "2=" && out.query_start == 0 && out.target_start == 0 &&
-          out.score == 4 && out.query_end == 2 && out.target_end == 2);
+    CHECK(out.cigar == "2=" && out.query_start == 0 && out.target_start == 0 && out.score == 4 &&
+          out.query_end == 2 && out.target_end == 2);
     // Kept and gap: 'I'; then query 1 against target 0, a mismatch at the border.
     gap[1 * 2 + 1] = 1;
     keep[1] = 1;
@@ -139,10 +140,10 @@ TEST_CASE("banded attempts: thresholds and refusals") {
 
 TEST_CASE("two-row global affine score") {
     const auto s = [](const char *q, const char *t) {
-        return nw_affine_row_score<std::int16_t>(
-            reinterpret_cast<const std::uint8_t *>(q), std::char_traits<char>::length(q),
-            reinterpret_cast<const std::uint8_t *>(t), std::char_traits<char>::length(t), 2, -1,
-            -3, -1);
+        return nw_affine_row_score<std::int16_t>(reinterpret_cast<const std::uint8_t *>(q),
+                                                 std::char_traits<char>::length(q),
+                                                 reinterpret_cast<const std::uint8_t *>(t),
+                                                 std::char_traits<char>::length(t), 2, -1, -3, -1);
     };
     CHECK(s("", "") == 0 && s("", "ACGTA") == -7 && s("ACG", "") == -5);
     CHECK(s("ACGT", "AGT") == 3 && s("AAAA", "AA") == 0);
@@ -151,11 +152,11 @@ TEST_CASE("two-row global affine score") {
 TEST_CASE("prepared affine CIGAR: copies, moves and the kind it was prepared for") {
     using profile_traceback::AlignmentKind;
     using profile_traceback::PreparedAffineCigar;
-    PreparedAffineCigar global{pair_of("ACGT", "TTTTTTACGT", 8), 2, -1, -3, -1, std::nullopt,
-                               AlignmentKind::Global};
+    PreparedAffineCigar global{
+        pair_of("ACGT", "TTTTTTACGT", 8), 2, -1, -3, -1, std::nullopt, AlignmentKind::Global};
     const FarrarPair &p = global.pair;
     global.score = nw_affine_row_score<std::int8_t>(p.query_channels.data(), 4,
-                                                     p.target_channels.data(), 10, 2, -1, -3, -1);
+                                                    p.target_channels.data(), 10, 2, -1, -3, -1);
     CHECK(*global.score == 0);
     // Evaluated locally, the global score (0 here, which as a known local score would give
     // the empty CIGAR) is no known score: the local engine finds its own.
@@ -168,8 +169,8 @@ TEST_CASE("prepared affine CIGAR: copies, moves and the kind it was prepared for
     CHECK(copy.pair.query_channels.empty() && copy.pair.target_channels.empty() &&
           copy.pair.query_channels.capacity() == 0 && copy.pair.width == 8 && copy.score);
     CHECK(profile_traceback::nw_affine_cigar_prepared(moved) == "6I4=");
-    PreparedAffineCigar local{pair_of("ACGT", "TTTTTTACGT", 8), 2, -1, -3, -1, 8,
-                              AlignmentKind::Local};
+    PreparedAffineCigar local{
+        pair_of("ACGT", "TTTTTTACGT", 8), 2, -1, -3, -1, 8, AlignmentKind::Local};
     CHECK(profile_traceback::sw_affine_cigar_prepared(local) == "4=");
     local.pair.width = 7;
     CHECK(failure_of([&] {

@@ -4,11 +4,11 @@
 #include <nanobind/nanobind.h>
 
 #include "check.h"
-#include "python_eval.h"
 #include "frame/channel_codes.h"
 #include "frame/farrar_preprocess.h"
 #include "frame/kernel_width.h"
 #include "frame/prepare.h"
+#include "python_eval.h"
 
 namespace nb = nanobind;
 using namespace tarnwick;

@@ -5,9 +5,9 @@
 #include <nanobind/nanobind.h>
 
 #include "check.h"
-#include "python_eval.h"
 #include "frame/arguments.h"
 #include "frame/backend.h"
+#include "python_eval.h"
 
 namespace nb = nanobind;
 using namespace tarnwick;
@@ -97,8 +97,8 @@ TEST_CASE("the real AVX10.1/256 guard follows the processor") {
     const std::string text =
         runtime_error_text([&] { check_backend(BackendId::Avx10_256, f, false); });
     CHECK(text == (has_avx10_1_256(f) ? ""
-                                       : "x86 AVX10.1 256-bit backend is not available on this "
-                                         "machine"));
+                                      : "x86 AVX10.1 256-bit backend is not available on this "
+                                        "machine"));
 }
 
 TEST_CASE("the probe agrees with the compiler's own feature test") {

@@ -91,8 +91,8 @@ template <class T> bool jaro_agrees_at_width(std::uint64_t seed) {
         }
         // A low threshold so that the prefix rule runs on most pairs.
         for (const std::uint64_t cap : {0, 4, 1000}) {
-            const double boosted = jaro_winkler_same_width(a.data(), a.size(), b.data(), b.size(),
-                                                           0.25, 0.3, cap);
+            const double boosted =
+                jaro_winkler_same_width(a.data(), a.size(), b.data(), b.size(), 0.25, 0.3, cap);
             agrees = agrees && boosted == plain_jaro_winkler(a, b, 0.25, 0.3, cap);
         }
     });
@@ -111,7 +111,7 @@ TEST_CASE("jaro: worked values on both byte cores") {
         {"", "abc", 0.0},
         {"abc", "", 0.0},
         {"MARTHA", "MARHTA", 17.0 / 18.0},
-        {"ab", "ba", 0.0},     // max length 2: window 0
+        {"ab", "ba", 0.0}, // max length 2: window 0
         {"abcd", "abce", 5.0 / 6.0},
         {"DIXON", "DICKSONX", ((4.0 / 5 + 4.0 / 8) + 1.0) / 3.0},
         {"xyz", "abc", 0.0},
@@ -135,7 +135,7 @@ TEST_CASE("jaro-winkler: prefix rule, unclamped bonus, cap and threshold") {
     CHECK(jaro_winkler(martha, marhta, 0.1, 1.5) == martha_jaro);
     CHECK(jaro_winkler(bytes(""), abcd) == 0.0);
     CHECK(jaro_winkler(bytes(""), bytes("")) == 1.0);
-    CHECK(jaro_winkler(abcd, abcd, 0.5) == 1.0);  // J = 1 leaves no room for a bonus
+    CHECK(jaro_winkler(abcd, abcd, 0.5) == 1.0); // J = 1 leaves no room for a bonus
     // A NaN threshold does not hold the bonus back; a NaN weight poisons only boosted values.
     const double nan = std::numeric_limits<double>::quiet_NaN();
     CHECK(jaro_winkler_applies_prefix(0.5, nan));

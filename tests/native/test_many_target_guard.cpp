@@ -7,11 +7,11 @@
 #include <nanobind/nanobind.h>
 
 #include "check.h"
-#include "raised.h"
 #include "frame/backend.h"
+#include "many_target/extract.h"
 #include "many_target/kernel_table.h"
 #include "many_target/metric_drivers.h"
-#include "many_target/extract.h"
+#include "raised.h"
 
 namespace nb = nanobind;
 using namespace tarnwick;
@@ -51,8 +51,7 @@ TEST_CASE("many-target entries: array forms guard first, top-k forms read target
     CHECK(raised([&] { jaro_similarities(q, not_iterable); }) == guard());
     CHECK(raised([&] { jaro_winkler_similarities(q, not_iterable, 0.1, 0.7, 4); }) == guard());
     // The cutoff is converted before the guard runs.
-    CHECK(raised([&] { levenshtein_scores(q, not_iterable, nb::float_(1.5)); }) ==
-          "std::bad_cast");
+    CHECK(raised([&] { levenshtein_scores(q, not_iterable, nb::float_(1.5)); }) == "std::bad_cast");
 
     CHECK(raised([&] { levenshtein_top_k(q, not_iterable, 5); }) == bad_targets());
     CHECK(raised([&] { levenshtein_normalized_top_k(q, not_iterable, 5); }) == bad_targets());
@@ -91,8 +90,7 @@ TEST_CASE("a module without kernels scores every target through the pair frame")
     const SequenceView view(ts);
     const nb::object q = nb::bytes("abc", 3);
     CHECK(compute_levenshtein_scores(q.ptr(), view, -1) == std::vector<std::int64_t>({1, 3}));
-    CHECK(compute_damerau_levenshtein_scores(q.ptr(), view) ==
-          std::vector<std::int64_t>({1, 3}));
+    CHECK(compute_damerau_levenshtein_scores(q.ptr(), view) == std::vector<std::int64_t>({1, 3}));
     CHECK(jaro_similarities_bytes(q.ptr(), view).empty());
     CHECK(jaro_similarity_scores(q.ptr(), view).size() == 2);
     set_active_backend(saved);

@@ -14,8 +14,8 @@
 #include <unistd.h>
 
 #include "check.h"
-#include "isa_tables.h"
 #include "cpu/cpu_features.h"
+#include "isa_tables.h"
 #include "many_target/kernel_table.h"
 
 using namespace tarnwick;
@@ -58,8 +58,8 @@ std::uint64_t osa_reference(const Bytes &a, const Bytes &b) {
         d[0][j] = j;
     for (std::size_t i = 1; i <= m; ++i)
         for (std::size_t j = 1; j <= n; ++j) {
-            d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1,
-                                d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+            d[i][j] = std::min(
+                {d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
             if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
                 d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
         }
@@ -221,9 +221,11 @@ void report(const char *isa, const char *what, std::size_t query_length, const B
     ++native_test::failures;
     if (++reported > 10)
         return;
-    std::fprintf(stderr, "  %s %s: query length %zu, target length %zu, cutoff %llu: got %.17g, "
-                 "want %.17g\n", isa, what, query_length, target.size(),
-                 static_cast<unsigned long long>(cutoff), got, want);
+    std::fprintf(stderr,
+                 "  %s %s: query length %zu, target length %zu, cutoff %llu: got %.17g, "
+                 "want %.17g\n",
+                 isa, what, query_length, target.size(), static_cast<unsigned long long>(cutoff),
+                 got, want);
 }
 
 // The rule every cutoff caller relies on: the distance when within the bound, else bound + 1,
@@ -332,9 +334,8 @@ TEST_CASE("indel kernel equals query + target - 2 * LCS") {
                     const auto targets = gen.targets(query, count, alphabet, 300);
                     const TargetArrays arrays(targets);
                     std::vector<std::int64_t> out(count + 1, untouched);
-                    isa.kernels->indel_multi_target(query.data(), query_length,
-                                                    arrays.data.data(), arrays.lengths.data(),
-                                                    count, out.data());
+                    isa.kernels->indel_multi_target(query.data(), query_length, arrays.data.data(),
+                                                    arrays.lengths.data(), count, out.data());
                     for (std::size_t i = 0; i < count; ++i) {
                         const auto want =
                             static_cast<std::int64_t>(indel_reference(query, targets[i]));
@@ -355,7 +356,7 @@ TEST_CASE("jaro and jaro-winkler kernels equal the reference bit for bit, alone 
         {0.25, 0.5, 0},                                     // cap 0: plain Jaro
         {-0.1, 0.3, 1000},                                  // negative weight, cap beyond lengths
     };
-    const std::vector<std::size_t> jaro_query_lengths = {0,   1,   3,   63,  64,  65,  127,
+    const std::vector<std::size_t> jaro_query_lengths = {0,   1,   3,   63,  64,  65, 127,
                                                          128, 129, 192, 193, 255, 256};
     for (const Isa &isa : supported_isas()) {
         Gen gen;
@@ -389,8 +390,8 @@ TEST_CASE("jaro and jaro-winkler kernels equal the reference bit for bit, alone 
                             std::fill(out.begin(), out.end(), -7.0);
                             isa.kernels->jaro_winkler_multi_target(
                                 query.data(), query_length, arrays.data.data(),
-                                arrays.lengths.data(), count, arrays.longest, p.weight,
-                                p.threshold, p.cap, out.data());
+                                arrays.lengths.data(), count, arrays.longest, p.weight, p.threshold,
+                                p.cap, out.data());
                             for (std::size_t i = 0; i < count; ++i) {
                                 const double want = jaro_winkler_reference(query, targets[i], p);
                                 if (out[i] != want)
@@ -435,8 +436,8 @@ TEST_CASE("kernels read no byte past a target's end") {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
     const std::size_t lengths_wanted[] = {0, 1, 2, 3, 7, 8, 9, 15, 16, 17, 40, 63, 64, 65, 200};
     constexpr std::size_t n = sizeof lengths_wanted / sizeof lengths_wanted[0];
-    void *region = mmap(nullptr, 2 * page * n, PROT_READ | PROT_WRITE,
-                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    void *region =
+        mmap(nullptr, 2 * page * n, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     CHECK(region != MAP_FAILED);
     if (region == MAP_FAILED)
         return;
@@ -468,8 +469,8 @@ TEST_CASE("kernels read no byte past a target's end") {
                                                       lengths.data(), n, nullptr, out.data());
         for (std::size_t i = 0; i < n; ++i)
             CHECK(out[i] == static_cast<std::int64_t>(osa_reference(query, targets[i])));
-        isa.kernels->indel_multi_target(query.data(), query.size(), data.data(), lengths.data(),
-                                        n, out.data());
+        isa.kernels->indel_multi_target(query.data(), query.size(), data.data(), lengths.data(), n,
+                                        out.data());
         for (std::size_t i = 0; i < n; ++i)
             CHECK(out[i] == static_cast<std::int64_t>(indel_reference(query, targets[i])));
         isa.kernels->jaro_multi_target(query.data(), query.size(), data.data(), lengths.data(), n,

@@ -52,9 +52,9 @@ TEST_CASE("checkpoint stores and rows are checked before anything is allocated")
     CHECK(failure_of([&] { AffineCheckpoints<std::int8_t>(0, top); }) == "bad_alloc");
     // 2^31 slots of 2^32 cells: representable, beyond the vector limit.
     CHECK(failure_of([] {
-              nw_affine_checkpointed_cigar<std::int8_t>(nullptr, 16 * ((std::uint64_t(1) << 31) - 1),
-                                                        nullptr, (std::uint64_t(1) << 32) - 1, 2,
-                                                        -1, -3, -1);
+              nw_affine_checkpointed_cigar<std::int8_t>(
+                  nullptr, 16 * ((std::uint64_t(1) << 31) - 1), nullptr,
+                  (std::uint64_t(1) << 32) - 1, 2, -1, -3, -1);
           }) == "length_error: vector::_M_default_append");
     CHECK(failure_of([&] {
               sw_trade_cigar<std::int8_t>(codes("A"), 1, nullptr, top, 2, -1, -1);
@@ -80,16 +80,14 @@ TEST_CASE("checkpointed engines report the full matrix's alignment, score and ra
         const std::string q = sequence(m), t = sequence(n);
         const Gaps g = gaps[trial % 5];
         const std::int32_t match = 1 + trial % 3, mismatch = -1 - trial % 2;
-        const CigarResult local =
-            sw_affine_checkpointed_cigar<std::int32_t>(codes(q), m, codes(t), n, match, mismatch,
-                                                       g.open, g.extend);
-        const CigarResult global =
-            nw_affine_checkpointed_cigar<std::int32_t>(codes(q), m, codes(t), n, match, mismatch,
-                                                       g.open, g.extend);
+        const CigarResult local = sw_affine_checkpointed_cigar<std::int32_t>(
+            codes(q), m, codes(t), n, match, mismatch, g.open, g.extend);
+        const CigarResult global = nw_affine_checkpointed_cigar<std::int32_t>(
+            codes(q), m, codes(t), n, match, mismatch, g.open, g.extend);
         CHECK(same(local, sw_affine_full_cigar<std::int32_t>(codes(q), m, codes(t), n, match,
-                                                              mismatch, g.open, g.extend)));
+                                                             mismatch, g.open, g.extend)));
         CHECK(same(global, nw_affine_full_cigar<std::int32_t>(codes(q), m, codes(t), n, match,
-                                                               mismatch, g.open, g.extend)));
+                                                              mismatch, g.open, g.extend)));
     }
 }
 

@@ -52,26 +52,26 @@ Bytes make_query(std::mt19937_64 &rng, const Bytes &alphabet, std::uint64_t leng
 
 int reported = 0;
 
-template <class T> void mismatch(const char *isa, const char *what, std::size_t lq, std::size_t lt,
-                                 T got, T want) {
+template <class T>
+void mismatch(const char *isa, const char *what, std::size_t lq, std::size_t lt, T got, T want) {
     ++native_test::failures;
     if (++reported <= 10)
-        std::fprintf(stderr, "  %s %s: query %zu target %zu: got %.17g want %.17g\n", isa, what,
-                     lq, lt, static_cast<double>(got), static_cast<double>(want));
+        std::fprintf(stderr, "  %s %s: query %zu target %zu: got %.17g want %.17g\n", isa, what, lq,
+                     lt, static_cast<double>(got), static_cast<double>(want));
 }
 
 } // namespace
 
 TEST_CASE("packed kernels: every lane width and metric equals the scalar row kernels") {
-    const auto tables =
-        native_test::supported_isa_tables(&avx2_many_target_kernels, &avx10_256_many_target_kernels);
+    const auto tables = native_test::supported_isa_tables(&avx2_many_target_kernels,
+                                                          &avx10_256_many_target_kernels);
     const RowKernels &scalar = scalar_row_kernels();
     const bool all_classes[TargetPack::class_count] = {true, true, true, true};
     std::mt19937_64 rng(20260115);
-    const std::vector<Bytes> alphabets = {{'a', 'b'}, {'a', 'b', 'c', 'd', 'e'},
-                                          {0, 1, 0x7f, 0x80, 0xff}};
-    const std::uint64_t query_lengths[] = {0, 1, 7, 8, 9, 15, 16, 17, 31, 32, 33,
-                                           63, 64, 65, 100, 128, 200, 256};
+    const std::vector<Bytes> alphabets = {
+        {'a', 'b'}, {'a', 'b', 'c', 'd', 'e'}, {0, 1, 0x7f, 0x80, 0xff}};
+    const std::uint64_t query_lengths[] = {0,  1,  7,  8,  9,  15,  16,  17,  31,
+                                           32, 33, 63, 64, 65, 100, 128, 200, 256};
     for (const Bytes &alphabet : alphabets) {
         const Inputs in = make_targets(rng, alphabet);
         const std::uint64_t nt = in.targets.size();
@@ -121,8 +121,7 @@ TEST_CASE("packed kernels: every lane width and metric equals the scalar row ker
                             if (metric == PackedMetric::levenshtein)
                                 scalar.levenshtein(q.data(), q.size(), d, l, 1, nullptr, &want);
                             else if (metric == PackedMetric::damerau_levenshtein)
-                                want = scalar.damerau_levenshtein_pair(q.data(), q.size(), *d,
-                                                                       *l);
+                                want = scalar.damerau_levenshtein_pair(q.data(), q.size(), *d, *l);
                             else
                                 scalar.indel(q.data(), q.size(), d, l, 1, &want);
                             if (got[r][t] != want)

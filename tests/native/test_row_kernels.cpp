@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "check.h"
-#include "isa_tables.h"
 #include "cpu/cpu_features.h"
+#include "isa_tables.h"
 #include "many_target/vector_row_kernels.h"
 
 using namespace tarnwick;
@@ -94,7 +94,7 @@ const std::vector<Bytes> alphabets = {
 };
 
 // 257 and 300 lie past every kernel's query limit: the entries must still answer.
-const std::size_t query_lengths[] = {0,  1,   2,   3,   7,   31,  63,  64,  65,
+const std::size_t query_lengths[] = {0,   1,   2,   3,   7,   31,  63,  64, 65,
                                      100, 127, 128, 129, 255, 256, 257, 300};
 
 constexpr std::int64_t untouched = INT64_MIN + 12345;
@@ -158,22 +158,22 @@ void check_distance_entry(const Table &table, const char *entry,
     for_each_row([&](const Row &row, Gen &gen) {
         const std::uint64_t n = row.count();
         std::vector<std::int64_t> exact(n), got(n + 1, untouched);
-        scalar(row.query.data(), row.query.size(), row.data.data(), row.lengths.data(), n,
-               nullptr, exact.data());
-        real(row.query.data(), row.query.size(), row.data.data(), row.lengths.data(), n,
-             nullptr, got.data());
+        scalar(row.query.data(), row.query.size(), row.data.data(), row.lengths.data(), n, nullptr,
+               exact.data());
+        real(row.query.data(), row.query.size(), row.data.data(), row.lengths.data(), n, nullptr,
+             got.data());
         for (std::uint64_t k = 0; k < n; ++k)
             if (got[k] != exact[k])
-                mismatch(table.name, entry, row.query.size(), row.lengths[k], ~0ull,
-                         double(got[k]), double(exact[k]));
+                mismatch(table.name, entry, row.query.size(), row.lengths[k], ~0ull, double(got[k]),
+                         double(exact[k]));
         CHECK(got[n] == untouched);
 
         for (std::uint64_t round = 0; round < 6; ++round) {
             std::vector<std::uint64_t> cutoffs(n);
             for (std::uint64_t k = 0; k < n; ++k) {
                 const auto d = static_cast<std::uint64_t>(exact[k]);
-                const std::uint64_t choices[] = {0,     d == 0 ? 0 : d - 1, d, d + 1,
-                                                 gen.below(d + 3), ~std::uint64_t{0} - 1};
+                const std::uint64_t choices[] = {0,     d == 0 ? 0 : d - 1, d,
+                                                 d + 1, gen.below(d + 3),   ~std::uint64_t{0} - 1};
                 cutoffs[k] = choices[(round + k) % 6];
             }
             std::vector<std::int64_t> want(n);
@@ -201,8 +201,8 @@ TEST_CASE("row tables: Levenshtein and restricted Damerau-Levenshtein equal the 
 }
 
 TEST_CASE("row tables: Indel and the three pair entries equal the scalar table") {
-    using PairEntry = std::int64_t (*)(const std::uint8_t *, std::uint64_t, const std::uint8_t *,
-                                       std::uint64_t);
+    using PairEntry =
+        std::int64_t (*)(const std::uint8_t *, std::uint64_t, const std::uint8_t *, std::uint64_t);
     const struct {
         const char *name;
         PairEntry RowKernels::*member;
@@ -216,8 +216,8 @@ TEST_CASE("row tables: Indel and the three pair entries equal the scalar table")
             const std::uint64_t n = row.count();
             const std::uint64_t lq = row.query.size();
             std::vector<std::int64_t> want(n), got(n + 1, untouched);
-            scalar_row_kernels().indel(row.query.data(), lq, row.data.data(), row.lengths.data(),
-                                       n, want.data());
+            scalar_row_kernels().indel(row.query.data(), lq, row.data.data(), row.lengths.data(), n,
+                                       want.data());
             table.kernels->indel(row.query.data(), lq, row.data.data(), row.lengths.data(), n,
                                  got.data());
             for (std::uint64_t k = 0; k < n; ++k)
@@ -228,12 +228,10 @@ TEST_CASE("row tables: Indel and the three pair entries equal the scalar table")
 
             for (const auto &entry : pair_entries)
                 for (std::uint64_t k = 0; k < n; ++k) {
-                    const std::int64_t w =
-                        (scalar_row_kernels().*entry.member)(row.query.data(), lq, row.data[k],
-                                                             row.lengths[k]);
-                    const std::int64_t g =
-                        (table.kernels->*entry.member)(row.query.data(), lq, row.data[k],
-                                                       row.lengths[k]);
+                    const std::int64_t w = (scalar_row_kernels().*entry.member)(
+                        row.query.data(), lq, row.data[k], row.lengths[k]);
+                    const std::int64_t g = (table.kernels->*entry.member)(
+                        row.query.data(), lq, row.data[k], row.lengths[k]);
                     if (g != w)
                         mismatch(table.name, entry.name, lq, row.lengths[k], ~0ull, double(g),
                                  double(w));

@@ -9,12 +9,12 @@
 #include <nanobind/nanobind.h>
 
 #include "check.h"
-#include "raised.h"
 #include "cpu/cpu_features.h"
 #include "frame/backend.h"
 #include "module/alignment_entries.h"
 #include "module/prepared_score_entries.h"
 #include "module/score_entries.h"
+#include "raised.h"
 #include "score/affine_score_engines.h"
 #include "score/score_engines.h"
 #include "traceback/traceback_engines.h"
@@ -88,27 +88,30 @@ TEST_CASE("score entries: width, gap values, guard, then encoding") {
         CHECK(raised([&] { smith_waterman_score(q, s, 2, -1, -1, bad, none, none); }) ==
               "std::bad_cast");
         CHECK(raised([&] { smith_waterman_score(q, s, 2, -1, -1, none, none, one); }) == guard);
-        CHECK(raised([&] { needleman_wunsch_score(q, s, 2, -1, -1, minus, none, none); }) ==
-              guard);
+        CHECK(raised([&] { needleman_wunsch_score(q, s, 2, -1, -1, minus, none, none); }) == guard);
         CHECK(raised([&] { smith_waterman_farrar_score(q, s, 2, -1, 1, none, none, none); }) ==
               guard);
         // Lists: one guard before the batch, or one per target.
         CHECK(raised([&] { smith_waterman_scores(q, not_iterable, 2, -1, -1, none, none, bad); }) ==
               "std::bad_cast");
-        CHECK(raised([&] { smith_waterman_scores(q, not_iterable, 2, -1, -1, none, none, none); }) ==
-              (batches ? guard : std::string(bad_targets)));
-        CHECK(raised([&] { needleman_wunsch_scores(q, not_iterable, 2, -1, 1, none, none, none); }) ==
-              bad_targets);
+        CHECK(raised([&] {
+                  smith_waterman_scores(q, not_iterable, 2, -1, -1, none, none, none);
+              }) == (batches ? guard : std::string(bad_targets)));
+        CHECK(raised([&] {
+                  needleman_wunsch_scores(q, not_iterable, 2, -1, 1, none, none, none);
+              }) == bad_targets);
         CHECK(raised([&] { smith_waterman_scores(q, empty, 2, -1, 1, none, none, none); }) == "");
         CHECK(raised([&] { smith_waterman_farrar_scores(q, empty, 2, -1, 1, none, none, none); }) ==
               "");
         CHECK(raised([&] { smith_waterman_farrar_scores(q, ts, 2, -1, 1, none, none, none); }) ==
               guard);
-        CHECK(raised([&] { smith_waterman_farrar_scores(q, empty, 2, -1, -1, none, none, none); }) ==
-              (batches ? guard : std::string()));
+        CHECK(raised([&] {
+                  smith_waterman_farrar_scores(q, empty, 2, -1, -1, none, none, none);
+              }) == (batches ? guard : std::string()));
         // Top-k reads its targets before the width.
-        CHECK(raised([&] { smith_waterman_top_k(q, not_iterable, 5, 2, -1, -1, none, none, bad); }) ==
-              bad_targets);
+        CHECK(raised([&] {
+                  smith_waterman_top_k(q, not_iterable, 5, 2, -1, -1, none, none, bad);
+              }) == bad_targets);
         CHECK(raised([&] { smith_waterman_top_k(q, ts, 5, 2, -1, -1, none, none, bad); }) ==
               "std::bad_cast");
         CHECK(raised([&] { smith_waterman_top_k(q, ts, 5, 2, -1, 1, none, none, none); }) == guard);

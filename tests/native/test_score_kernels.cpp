@@ -12,8 +12,8 @@
 
 #include "check.h"
 #include "isa_tables.h"
-#include "score/score_shortcuts.h"
 #include "score/score_engines.h"
+#include "score/score_shortcuts.h"
 
 using namespace tarnwick;
 using Codes = std::vector<std::uint8_t>;
@@ -107,12 +107,10 @@ std::vector<std::uint8_t> tokens(const Codes &codes, unsigned width) {
 
 TEST_CASE("closed-form shortcuts: the worked regimes") {
     const Codes abc{'A', 'B', 'C'}, axc{'A', 'X', 'C'}, xyz{'X', 'Y', 'Z'};
-    auto sw = [](const Codes &a, const Codes &b, std::int64_t ma, std::int64_t mi,
-                 std::int64_t g) {
+    auto sw = [](const Codes &a, const Codes &b, std::int64_t ma, std::int64_t mi, std::int64_t g) {
         return farrar_sw_score_shortcut(a.data(), a.size(), b.data(), b.size(), ma, mi, g);
     };
-    auto nw = [](const Codes &a, const Codes &b, std::int64_t ma, std::int64_t mi,
-                 std::int64_t g) {
+    auto nw = [](const Codes &a, const Codes &b, std::int64_t ma, std::int64_t mi, std::int64_t g) {
         return farrar_nw_score_shortcut(a.data(), a.size(), b.data(), b.size(), ma, mi, g);
     };
     const Codes three(3, 'A'), five(5, 'B'), four(4, 'A'), six(6, 'B');
@@ -170,8 +168,8 @@ TEST_CASE("linear score engines equal plain dynamic programming at every width")
                     w, ta.data(), a.size(), tb.data(), b.size(), match, mismatch, gap);
                 const std::int64_t ad_nw = e.nw_antidiagonal_score(
                     w, ta.data(), a.size(), tb.data(), b.size(), match, mismatch, gap);
-                const bool ok = sw == striped_local && nw == global && ad_sw == local &&
-                                ad_nw == global;
+                const bool ok =
+                    sw == striped_local && nw == global && ad_sw == local && ad_nw == global;
                 if (!ok)
                     std::fprintf(stderr,
                                  "  %s w%u m=%zu n=%zu (%lld %lld %lld): sw %lld/%lld ad %lld/%lld"
@@ -222,7 +220,8 @@ TEST_CASE("batch and prepared linear engines equal their one-pair scores") {
                 // A copy evaluates like its source, both twice, local and global alternating.
                 PreparedScoreBatch copy = prepared;
                 for (int repeat = 0; repeat < 2; ++repeat)
-                    for (const PreparedScoreBatch *b : {&prepared, const_cast<const PreparedScoreBatch *>(&copy)}) {
+                    for (const PreparedScoreBatch *b :
+                         {&prepared, const_cast<const PreparedScoreBatch *>(&copy)}) {
                         CHECK(b->ops->target_count(b->state.get()) ==
                               static_cast<std::size_t>(count));
                         std::vector<std::int64_t> l(count), g(count);
@@ -235,8 +234,8 @@ TEST_CASE("batch and prepared linear engines equal their one-pair scores") {
                 const FarrarPair p =
                     pair_of(batch.query_channels, batch.target_channels[t], batch.width);
                 for (bool prefer : {false, true}) {
-                    PreparedScore one(e.make_prepared_score(p, match, mismatch, gap, 0, 64, 0,
-                                                            prefer));
+                    PreparedScore one(
+                        e.make_prepared_score(p, match, mismatch, gap, 0, 64, 0, prefer));
                     const PreparedScore copy = one;
                     CHECK(one.ops->local_score(one.state.get()) == local_want[t]);
                     CHECK(copy.ops->local_score(copy.state.get()) == local_want[t]);

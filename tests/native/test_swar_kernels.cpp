@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
-#include <variant>
 #include <random>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include <nanobind/nanobind.h>
@@ -149,8 +149,7 @@ template <class T> void check_lane_operations_against_scalar(std::mt19937_64 &rn
     auto draw = [&] {
         SwarWord w = 0;
         for (unsigned k = 0; k < L::lanes; ++k) {
-            const std::int64_t v = rng() % 2 ? edges[rng() % edges.size()]
-                                             : static_cast<T>(rng());
+            const std::int64_t v = rng() % 2 ? edges[rng() % edges.size()] : static_cast<T>(rng());
             w = swar_set_lane<T>(w, k, v);
         }
         return w;
@@ -182,14 +181,14 @@ template <class T> void check_lane_operations_against_scalar(std::mt19937_64 &rn
         for (unsigned k = 0; k < L::lanes; ++k) {
             const unsigned top = (k + 1) * L::bits - 1;
             bad += ((ge >> top) & 1) != (lane<T>(a, k) >= lane<T>(b, k));
-            bad += ((ge_nonnegative >> top) & 1) !=
-                   (lane<T>(a & L::low, k) >= lane<T>(b & L::low, k));
+            bad +=
+                ((ge_nonnegative >> top) & 1) != (lane<T>(a & L::low, k) >= lane<T>(b & L::low, k));
         }
         bad += swar_any_greater<T>(a, b) != any_greater;
         bad += swar_any_positive<T>(a) != any_positive;
         bad += swar_horizontal_max<T>(a) != hmax;
-        bad += swar_broadcast<T>(lane<T>(a, 1)) != word_of<T>(std::vector<std::int64_t>(
-                                                         L::lanes, lane<T>(a, 1)));
+        bad += swar_broadcast<T>(lane<T>(a, 1)) !=
+               word_of<T>(std::vector<std::int64_t>(L::lanes, lane<T>(a, 1)));
     }
     CHECK(bad == 0);
 }
@@ -210,14 +209,14 @@ Codes random_codes(std::mt19937_64 &rng, std::size_t length, unsigned alphabet) 
 // Lengths around the lane count and the segment boundaries of every lane type, capped so that
 // the score bound max|score| x (n + m) fits the lane.
 std::vector<Case> random_cases(std::mt19937_64 &rng, std::size_t max_total, std::size_t count) {
-    static const std::size_t lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17,
-                                          23, 24, 25, 31, 32, 33, 63, 64, 65, 100};
+    static const std::size_t lengths[] = {0,  1,  2,  3,  4,  5,  7,  8,  9,  15, 16,
+                                          17, 23, 24, 25, 31, 32, 33, 63, 64, 65, 100};
     std::vector<Case> cases;
     while (cases.size() < count) {
         const bool listed = rng() % 2;
         std::size_t n = listed ? lengths[rng() % std::size(lengths)] : rng() % 130;
-        std::size_t m = rng() % 3 == 0 ? n : (rng() % 2 ? lengths[rng() % std::size(lengths)]
-                                                        : rng() % 130);
+        std::size_t m =
+            rng() % 3 == 0 ? n : (rng() % 2 ? lengths[rng() % std::size(lengths)] : rng() % 130);
         if (n + m > max_total)
             continue;
         const unsigned alphabet = 2 + rng() % 3;
@@ -260,8 +259,8 @@ const std::vector<Scores> score_sets = {
 };
 
 std::int64_t max_abs(const Scores &sc) {
-    return std::max({std::abs(sc.match), std::abs(sc.mismatch), std::abs(sc.open),
-                     std::abs(sc.extend)});
+    return std::max(
+        {std::abs(sc.match), std::abs(sc.mismatch), std::abs(sc.open), std::abs(sc.extend)});
 }
 
 template <class T> void check_striped_kernels(std::uint64_t seed) {
@@ -332,8 +331,8 @@ TEST_CASE("swar lanes: wrapping at the lane edges leaves the neighbours intact")
     CHECK(swar_add<std::int32_t>(0x000000007FFFFFFFull, 1) == 0x0000000080000000ull);
     CHECK(swar_add<std::int32_t>(0x00000000FFFFFFFFull, 1) == 0);
     // Absorbing addition: the minimum stays put, a sum that reaches it is kept from then on.
-    const SwarWord absorbed = swar_add_absorbing<T>(word_of<T>({-128, -127, 3}),
-                                                    swar_broadcast<T>(-1));
+    const SwarWord absorbed =
+        swar_add_absorbing<T>(word_of<T>({-128, -127, 3}), swar_broadcast<T>(-1));
     CHECK(lane<T>(absorbed, 0) == -128);
     CHECK(lane<T>(absorbed, 1) == -128);
     CHECK(lane<T>(absorbed, 2) == 2);
@@ -470,12 +469,12 @@ TEST_CASE("swar row scores: generic tokens of every width, border model") {
                                    [&](std::uint8_t v) { return Token(high - v); });
                     std::transform(c.target.begin(), c.target.end(), t.begin(),
                                    [&](std::uint8_t v) { return Token(high - v); });
-                    const std::int64_t local = swar_sw_linear_token_score(
-                        width, q.data(), q.size(), t.data(), t.size(), sc.match, sc.mismatch,
-                        sc.open);
-                    const std::int64_t global = swar_nw_linear_token_score(
-                        width, q.data(), q.size(), t.data(), t.size(), sc.match, sc.mismatch,
-                        sc.open);
+                    const std::int64_t local =
+                        swar_sw_linear_token_score(width, q.data(), q.size(), t.data(), t.size(),
+                                                   sc.match, sc.mismatch, sc.open);
+                    const std::int64_t global =
+                        swar_nw_linear_token_score(width, q.data(), q.size(), t.data(), t.size(),
+                                                   sc.match, sc.mismatch, sc.open);
                     return local != local_reference(c.query, c.target, sc, false) ||
                            global != global_reference(c.query, c.target, sc);
                 };
@@ -497,8 +496,8 @@ TEST_CASE("swar engines: positive gaps score from zero on the channel routes at 
         CHECK(swar_sw_linear_farrar_score(pair, 1, -1, 1) == 2);
         CHECK(swar_sw_affine_farrar_score(pair, 1, -1, 1, -2) == 2);
         CHECK(swar_sw_linear_farrar_score(make_pair(codes("A"), codes("B"), w), 2, -1, 1) == 0);
-        CHECK(swar_sw_linear_farrar_score(make_pair(codes("ACGTACGTACGT"), codes("TTTT"), w), 1,
-                                          -1, 2) == 28);
+        CHECK(swar_sw_linear_farrar_score(make_pair(codes("ACGTACGTACGT"), codes("TTTT"), w), 1, -1,
+                                          2) == 28);
         CHECK(swar_nw_affine_farrar_score(pair, 1, -1, 1, -2) == 4);
     }
     const std::uint8_t ac[] = {'A', 'C'}, gt[] = {'G', 'T'}, a[] = {'A'}, b[] = {'B'};
@@ -514,8 +513,8 @@ TEST_CASE("swar engines: known answers at every width") {
     for (const unsigned w : {8u, 16u, 32u, 64u}) {
         const auto pair = [&](const Codes &q, const Codes &t) { return make_pair(q, t, w); };
         for (const bool swapped : {false, true}) {
-            const FarrarPair p = swapped ? pair(long_target, long_query)
-                                         : pair(long_query, long_target);
+            const FarrarPair p =
+                swapped ? pair(long_target, long_query) : pair(long_query, long_target);
             CHECK(swar_sw_linear_farrar_score(p, 2, -1, -1) == 24);
             CHECK(swar_sw_affine_farrar_score(p, 2, -1, -3, -1) == 22);
             CHECK(swar_sw_affine_farrar_score(p, 2, -1, -1, -3) == 24);
@@ -588,9 +587,8 @@ TEST_CASE("swar prepared objects: alternatives, deep copies and moves") {
         linear.reset();
         CHECK(swar_score_prepared(linear_copy) == l);
 
-        auto affine =
-            std::make_unique<PreparedAffineScore>(swar_make_prepared_affine_score(pair, 2, -1, -3,
-                                                                                  -1));
+        auto affine = std::make_unique<PreparedAffineScore>(
+            swar_make_prepared_affine_score(pair, 2, -1, -3, -1));
         CHECK(affine->state.index() == index);
         const std::int64_t local = swar_score_prepared_affine(*affine);
         const std::int64_t global = swar_score_prepared_nw_affine(*affine);

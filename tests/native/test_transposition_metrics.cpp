@@ -109,9 +109,15 @@ TEST_CASE("damerau-levenshtein: worked values and empty sides") {
         std::uint64_t restricted, unrestricted;
     };
     const Case cases[] = {
-        {"ab", "ba", 1, 1},         {"ca", "abc", 3, 2},     {"", "abc", 3, 3},
-        {"abc", "", 3, 3},          {"", "", 0, 0},          {"abcdef", "abcdef", 0, 0},
-        {"abcdef", "badcfe", 3, 3}, {"a cat", "an act", 2, 2}, {"ab", "bca", 3, 2},
+        {"ab", "ba", 1, 1},
+        {"ca", "abc", 3, 2},
+        {"", "abc", 3, 3},
+        {"abc", "", 3, 3},
+        {"", "", 0, 0},
+        {"abcdef", "abcdef", 0, 0},
+        {"abcdef", "badcfe", 3, 3},
+        {"a cat", "an act", 2, 2},
+        {"ab", "bca", 3, 2},
     };
     for (const Case &c : cases) {
         const auto q = bytes(c.query), t = bytes(c.target);

@@ -49,8 +49,7 @@ template <class Ops, class T> void check_lane_type() {
                      0) == low_lane);
     CHECK(L::extract(L::add_absorbing_nonpositive(v, L::broadcast(T(-1))), 3) == T(3));
     if constexpr (sizeof(T) <= 2)
-        CHECK(L::extract(L::sub_unsigned_saturate(L::broadcast(T(2)), L::broadcast(T(5))), 1) ==
-              0);
+        CHECK(L::extract(L::sub_unsigned_saturate(L::broadcast(T(2)), L::broadcast(T(5))), 1) == 0);
 
     // Wrapping add, signed max and min, compares and selects.
     const T top = std::numeric_limits<T>::max(), low = std::numeric_limits<T>::min();

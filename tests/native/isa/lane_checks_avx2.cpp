@@ -3,6 +3,4 @@
 #include "backend_avx2/simd_ops.h"
 #include "lane_checks.h"
 
-void run_avx2_lane_checks() {
-    tarnwick::avx2::lane_checks::run<tarnwick::backend_avx2::SimdOps>();
-}
+void run_avx2_lane_checks() { tarnwick::avx2::lane_checks::run<tarnwick::backend_avx2::SimdOps>(); }
