@@ -116,8 +116,8 @@ CigarResult checkpointed_cigar(const std::uint8_t *query, std::uint64_t m,
                                               state, emit);
     }
     if constexpr (Local)
-        return {op_runs_to_cigar(runs), end.score, i, end.query_end, j, end.target_end};
-    return {op_runs_to_cigar(runs), end.score, 0, m, 0, n};
+        return {{end.score, i, end.query_end, j, end.target_end}, op_runs_to_cigar(runs)};
+    return {{end.score, 0, m, 0, n}, op_runs_to_cigar(runs)};
 }
 
 } // namespace

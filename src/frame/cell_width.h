@@ -27,7 +27,7 @@ decltype(auto) with_cell_type_or(unsigned width, F &&f, Otherwise &&otherwise) {
 }
 
 // The same; any other width raises RuntimeError with the caller's text.
-template <class F> decltype(auto) with_cell_type(std::uint8_t width, const char *message, F &&f) {
+template <class F> decltype(auto) with_cell_type(unsigned width, const char *message, F &&f) {
     using Result = decltype(f.template operator()<std::int8_t>());
     return with_cell_type_or(width, f, [message]() -> Result { raise_runtime_error(message); });
 }

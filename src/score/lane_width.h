@@ -3,8 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
-#include "frame/errors.h"
+#include "frame/cell_width.h"
 
 #ifndef TARNWICK_ISA
 #error "define TARNWICK_ISA (the per-instruction-set namespace) before including lane_width.h"
@@ -13,19 +14,9 @@
 namespace tarnwick::TARNWICK_ISA {
 
 // Calls f.template operator()<T>() with the signed lane type of `width`; `message` is the
-// RuntimeError of any other width.
+// RuntimeError of any other width. The lane types are the cell types of the engines.
 template <class F> decltype(auto) with_lane_type(unsigned width, const char *message, F &&f) {
-    switch (width) {
-    case 8:
-        return f.template operator()<std::int8_t>();
-    case 16:
-        return f.template operator()<std::int16_t>();
-    case 32:
-        return f.template operator()<std::int32_t>();
-    case 64:
-        return f.template operator()<std::int64_t>();
-    }
-    raise_runtime_error(message);
+    return with_cell_type(width, message, std::forward<F>(f));
 }
 
 } // namespace tarnwick::TARNWICK_ISA

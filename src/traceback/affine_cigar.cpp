@@ -22,8 +22,7 @@ fill_and_walk(const std::uint8_t *query, std::size_t m, const std::uint8_t *targ
         query, m, target, n, scores, band, known, [&](char op) { push_op_run(runs, op); });
     if (!found)
         return std::nullopt;
-    return CigarResult{op_runs_to_cigar(runs), found->score,        found->query_start,
-                       found->query_end,       found->target_start, found->target_end};
+    return CigarResult{*found, op_runs_to_cigar(runs)};
 }
 
 // A local known score of 0 or less is the empty result at once; no band, no attempt.

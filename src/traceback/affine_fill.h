@@ -271,10 +271,8 @@ bool walk_global(const std::uint8_t *query, const std::uint8_t *target, std::uin
     return true;
 }
 
-struct Alignment {
-    std::int64_t score = 0;
-    std::uint64_t query_start = 0, query_end = 0, target_start = 0, target_end = 0;
-};
+// The score and ranges of the alignment walked.
+using Alignment = AlignmentSpan;
 
 // Fill over the band (or the whole matrix) and walk back, letters to `emit` from the end of
 // the alignment to its start. Nothing when a known score is given and missed, or when the

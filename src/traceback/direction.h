@@ -8,6 +8,8 @@
 #include <new>
 #include <string>
 
+#include "frame/alignment_path.h"
+
 namespace tarnwick {
 
 namespace profile_traceback::detail {
@@ -31,14 +33,9 @@ constexpr std::uint8_t extends_vertical = 4;
 constexpr std::uint8_t extends_horizontal = 8;
 } // namespace affine_direction
 
-// An affine CIGAR engine's answer: text, score and half-open ranges.
-struct CigarResult {
+// An affine CIGAR engine's answer: score, half-open ranges and text.
+struct CigarResult : AlignmentSpan {
     std::string cigar;
-    std::int64_t score = 0;
-    std::uint64_t query_start = 0;
-    std::uint64_t query_end = 0;
-    std::uint64_t target_start = 0;
-    std::uint64_t target_end = 0;
 };
 
 // rows x columns cells, refused as a failed allocation when the product cannot be represented,
