@@ -5,27 +5,16 @@ _swar lets the engine score it itself. Times are the best of a few calls; ratios
 _avx2."""
 
 import importlib
+import pathlib
 import random
+import sys
 import time
+
+sys.path.insert(0, str(pathlib.Path(__file__).parent))
+from bench_alignment_paths import related_pair  # noqa: E402
 
 LENGTH = 20000
 SCORES = dict(match_score=2, mismatch_score=-1, gap_open_score=-3, gap_extend_score=-1)
-
-
-def related_pair(length, seed=20):
-    rng = random.Random(seed)
-    a = [rng.choice("ACGT") for _ in range(length)]
-    b = list(a)
-    for _ in range(length // 10):
-        k = rng.randrange(len(b))
-        kind = rng.randrange(3)
-        if kind == 0:
-            b[k] = rng.choice("ACGT")
-        elif kind == 1:
-            del b[k]
-        else:
-            b.insert(k, rng.choice("ACGT"))
-    return "".join(a).encode(), "".join(b).encode()
 
 
 def best_of(call, repeat):
@@ -41,7 +30,7 @@ def main():
     from tarnwick import _cpu
 
     rng = random.Random(7)
-    pairs = {"related": related_pair(LENGTH),
+    pairs = {"related": tuple(s.encode() for s in related_pair(LENGTH, seed=20)),
              "unrelated": tuple(bytes(rng.choice(b"ACGT") for _ in range(LENGTH))
                                 for _ in range(2))}
     modules = [("_avx2", _cpu.BackendKind.X86_AVX2),

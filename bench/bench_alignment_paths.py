@@ -53,10 +53,10 @@ def measure(which, length, repeat):
     return json.loads(out.stdout)
 
 
-def related_pair(length):
+def related_pair(length, seed=None):
     """A random DNA sequence and a copy with length // 10 edits: substitutions, deletions,
-    insertions."""
-    rng = random.Random(length)
+    insertions; the generator is seeded with `seed`, else with the length."""
+    rng = random.Random(length if seed is None else seed)
     a = [rng.choice("ACGT") for _ in range(length)]
     b = list(a)
     for _ in range(length // 10):
