@@ -76,3 +76,13 @@ def test_only_the_init_function_is_exported(name, path):
         ["nm", "-D", "--defined-only", path], capture_output=True, text=True, check=True,
     ).stdout
     assert {line.split()[-1] for line in out.splitlines() if line.strip()} == {f"PyInit_{name}"}
+
+
+@pytest.mark.skipif(shutil.which("readelf") is None, reason="readelf not installed")
+@pytest.mark.parametrize("name, path", SHARED_OBJECTS)
+def test_thread_local_storage_is_static(name, path):
+    # Each thread gets the module's thread-local block (the C++ runtime's exception state among
+    # it) when it starts: a worker that runs out of memory can still throw and report it.
+    out = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True)
+    flags = [line for line in out.stdout.splitlines() if "(FLAGS)" in line]
+    assert flags and "STATIC_TLS" in flags[0].split()

@@ -3,12 +3,14 @@
 #include <nanobind/stl/vector.h>
 
 #include "cpu/backend_catalogue.h"
+#include "frame/thread_storage.h"
 
 namespace nb = nanobind;
 
 namespace tarnwick {
 
 void define_cpu_module(nb::module_ m) {
+    claim_static_thread_storage();
     nb::enum_<BackendKind>(m, "BackendKind")
         .value("GENERIC", BackendKind::GENERIC)
         .value("SWAR", BackendKind::SWAR)

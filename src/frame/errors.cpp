@@ -14,6 +14,33 @@ namespace {
     PyErr_SetString(type, message);
     throw nb::python_error();
 }
+
+// The pending exception as one normalised object with its traceback, taken out of the
+// interpreter; and the way back.
+PyObject *take_pending_exception() {
+#if PY_VERSION_HEX >= 0x030C0000
+    return PyErr_GetRaisedException();
+#else
+    PyObject *type, *value, *traceback;
+    PyErr_Fetch(&type, &value, &traceback);
+    PyErr_NormalizeException(&type, &value, &traceback);
+    if (traceback) {
+        PyException_SetTraceback(value, traceback);
+        Py_DECREF(traceback);
+    }
+    Py_XDECREF(type);
+    return value;
+#endif
+}
+
+void restore_exception(PyObject *exception) {
+#if PY_VERSION_HEX >= 0x030C0000
+    PyErr_SetRaisedException(exception);
+#else
+    PyErr_Restore(Py_NewRef(reinterpret_cast<PyObject *>(Py_TYPE(exception))), exception,
+                  PyException_GetTraceback(exception));
+#endif
+}
 } // namespace
 
 void raise_value_error(const char *message) { raise_with(PyExc_ValueError, message); }
@@ -42,5 +69,16 @@ void raise_linear_gaps_required() {
 }
 
 void raise_pending_error() { throw nb::python_error(); }
+
+void raise_runtime_error_from_pending(const char *message) {
+    PyObject *cause = take_pending_exception();
+    PyErr_SetString(PyExc_RuntimeError, message);
+    PyObject *error = take_pending_exception();
+    // As `raise ... from cause`: the cause is shown, the implicit context suppressed.
+    PyException_SetCause(error, Py_NewRef(cause));
+    PyException_SetContext(error, cause);
+    restore_exception(error);
+    throw nb::python_error();
+}
 
 } // namespace tarnwick

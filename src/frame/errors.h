@@ -14,5 +14,7 @@ namespace tarnwick {
 [[noreturn]] void raise_linear_gaps_required();
 // Throws python_error for the exception that is already pending.
 [[noreturn]] void raise_pending_error();
+// RuntimeError with `message` in place of the pending exception, which becomes its cause.
+[[noreturn]] void raise_runtime_error_from_pending(const char *message);
 
 } // namespace tarnwick

@@ -15,8 +15,12 @@
 
 #include <nanobind/nanobind.h>
 
+#include <unistd.h>
+
+#include "frame/errors.h"
 #include "many_target/cdist_runtime.h"
 #include "many_target/packed_rows.h"
+#include "many_target/retained_matrix.h"
 #include "many_target/row_workers.h"
 
 namespace tarnwick {
@@ -119,8 +123,13 @@ struct State {
     PyObject *bar = nullptr; // strong reference
     bool progress = false;
     std::unique_ptr<PackedRows> packed; // the targets packed, when that pays
+    pid_t owner = getpid();             // the process whose threads the workers are
+    // Set only in a forked child, where the workers, the queue's locks and the thread handles
+    // are copies of the parent's: the search then keeps itself alive and is never destroyed.
+    std::shared_ptr<State> abandoned;
 
     const SequenceSnapshot &target_view() const { return symmetric ? queries : targets; }
+    bool in_owner_process() const { return getpid() == owner; }
     ~State() { Py_XDECREF(bar); } // released by the iterator, with the lock held
 };
 
@@ -171,6 +180,16 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nanobind::hand
 namespace cdist_detail {
 
 [[noreturn]] void raise_format(PyObject *type, const char *format, ...);
+
+// f() on the calling thread, tried once more without the retained matrix block when it runs
+// out of memory, and MemoryError when it still does. Needs the lock.
+template <class F> decltype(auto) allocate_or_raise(F &&f) {
+    try {
+        return retry_without_retained(f);
+    } catch (const std::bad_alloc &) {
+        raise_memory_error();
+    }
+}
 
 // RuntimeError "cdist: unexpected double-valued scorer (%d)" for an id outside 0 to 11.
 void check_scorer_id(std::int32_t scorer);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <type_traits>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "frame/errors.h"
 #include "many_target/cdist.h"
 #include "many_target/packed_rows.h"
+#include "many_target/retained_matrix.h"
 
 namespace nb = nanobind;
 
@@ -51,47 +53,71 @@ struct RetainedBlock {
     std::size_t bytes = 0;
 };
 
-RetainedBlock &retained_block() {
-    static RetainedBlock *block = new RetainedBlock; // never destroyed: frees may come late
-    return *block;
+// Initialised at load time without allocating, so that even the first release cannot fail, and
+// never destroyed, since frees may come late in the process's exit.
+constinit RetainedBlock the_retained_block;
+static_assert(std::is_trivially_destructible_v<RetainedBlock>);
+
+RetainedBlock &retained_block() { return the_retained_block; }
+
+// `bytes` rounded up to whole huge pages; 0 when that does not fit a size.
+std::size_t huge_page_multiple(std::size_t bytes) noexcept {
+    if (bytes > std::numeric_limits<std::size_t>::max() - huge_page_bytes)
+        return 0;
+    return (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
 }
 
-std::size_t rounded_to_huge_pages(std::size_t bytes) {
-    if (bytes > std::numeric_limits<std::size_t>::max() - huge_page_bytes)
-        throw std::bad_alloc();
-    return (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+// The retained block when it fits `bytes` (and is not more than twice the size asked for);
+// otherwise the block is freed, so that a matrix it cannot serve is never allocated beside it.
+void *take_retained(std::size_t bytes) noexcept {
+    const std::size_t rounded = bytes < huge_page_bytes ? 0 : huge_page_multiple(bytes);
+    RetainedBlock &block = retained_block();
+    void *reused = nullptr, *stale = nullptr;
+    {
+        const std::lock_guard<std::mutex> lock(block.mutex);
+        if (rounded != 0 && block.cells && block.bytes >= rounded && block.bytes / 2 <= rounded)
+            reused = block.cells;
+        else
+            stale = block.cells;
+        block.cells = nullptr;
+        block.bytes = 0;
+    }
+    std::free(stale);
+    return reused;
 }
 
 } // namespace
 
-void *allocate_matrix_bytes(std::size_t bytes) {
-    if (bytes < huge_page_bytes)
-        return ::operator new(bytes);
-    const std::size_t rounded = rounded_to_huge_pages(bytes);
-    const bool huge = rounded <= huge_page_limit();
-    if (rounded <= retained_limit) {
-        RetainedBlock &block = retained_block();
-        void *reused = nullptr, *stale = nullptr;
-        {
-            const std::lock_guard<std::mutex> lock(block.mutex);
-            // Reused when it fits and is not more than twice the size asked for.
-            if (block.cells && block.bytes >= rounded && block.bytes / 2 <= rounded)
-                reused = block.cells;
-            else
-                stale = block.cells;
-            block.cells = nullptr;
-            block.bytes = 0;
-        }
-        std::free(stale);
-        if (reused)
-            return reused;
+bool release_retained_matrix() noexcept {
+    RetainedBlock &block = retained_block();
+    void *stale;
+    {
+        const std::lock_guard<std::mutex> lock(block.mutex);
+        stale = block.cells;
+        block.cells = nullptr;
+        block.bytes = 0;
     }
+    std::free(stale);
+    return stale != nullptr;
+}
+
+void *allocate_matrix_bytes(std::size_t bytes) {
+    if (void *reused = take_retained(bytes))
+        return reused;
+    // Another thread may have freed a matrix into the block meanwhile.
+    if (bytes < huge_page_bytes)
+        return retry_without_retained([&] { return ::operator new(bytes); });
+    const std::size_t rounded = huge_page_multiple(bytes);
+    if (rounded == 0)
+        throw std::bad_alloc();
     void *cells = std::aligned_alloc(huge_page_bytes, rounded);
+    if (!cells && release_retained_matrix())
+        cells = std::aligned_alloc(huge_page_bytes, rounded);
     if (!cells)
         throw std::bad_alloc();
     // Said either way, so that a system that gives huge pages to every region does not give
     // them to a matrix that small pages serve better.
-    madvise(cells, rounded, huge ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
+    madvise(cells, rounded, rounded <= huge_page_limit() ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
     return cells;
 }
 
@@ -100,7 +126,7 @@ void free_matrix_bytes(void *cells, std::size_t bytes) noexcept {
         ::operator delete(cells);
         return;
     }
-    const std::size_t rounded = (bytes + huge_page_bytes - 1) / huge_page_bytes * huge_page_bytes;
+    const std::size_t rounded = huge_page_multiple(bytes);
     if (rounded <= retained_limit) {
         RetainedBlock &block = retained_block();
         void *stale;
@@ -127,11 +153,8 @@ std::unique_ptr<MatrixCells<T>> matrix_cells(std::uint64_t rows, std::uint64_t c
     std::uint64_t count = 0;
     if (__builtin_mul_overflow(rows, cols, &count) || count > MatrixCells<T>().max_size())
         raise_value_error("cannot create std::vector larger than max_size()");
-    try {
-        return std::make_unique<MatrixCells<T>>(static_cast<std::size_t>(count));
-    } catch (const std::bad_alloc &) {
-        raise_memory_error();
-    }
+    return cdist_detail::allocate_or_raise(
+        [&] { return std::make_unique<MatrixCells<T>>(static_cast<std::size_t>(count)); });
 }
 
 // A symmetric call computes the upper triangle row by row and copies it into the lower
@@ -328,7 +351,9 @@ void cdist_worker(const MatrixFill &fill, WorkerPool &pool, ProgressReport &repo
     std::uint64_t next = 0;
     while (pool.take(next)) {
         const std::uint64_t block = fill.order.empty() ? next : fill.order[next];
-        const auto [first, last] = fill.blocks.compute(block, scratch);
+        // A block writes its cells afresh, so it can run again after a failed allocation.
+        const auto [first, last] =
+            retry_without_retained([&] { return fill.blocks.compute(block, scratch); });
         for (std::uint64_t row = first; row < last; ++row) {
             fill.mirror.row_done(row);
             if (report.on())
@@ -343,23 +368,17 @@ void cdist_worker(const MatrixFill &fill, WorkerPool &pool, ProgressReport &repo
 void fill_matrix(const CdistRowContext &context, std::uint64_t cpu_count, PyObject *bar) {
     const SequenceSnapshot &qs = *context.queries;
     std::optional<StripMirror> mirror;
-    try {
-        mirror.emplace(context, qs.size());
-    } catch (const std::bad_alloc &) {
-        raise_memory_error();
-    }
     // Rows go in blocks: one row each, or a tile of rows over the packed targets.
-    const PackedRows packed(*context.kernels, context.scorer, qs, *context.targets);
-    const RowBlocks blocks(context, packed);
+    std::optional<PackedRows> packed;
+    cdist_detail::allocate_or_raise([&] {
+        mirror.emplace(context, qs.size());
+        packed.emplace(*context.kernels, context.scorer, qs, *context.targets);
+    });
+    const RowBlocks blocks(context, *packed);
     const std::uint64_t n = worker_count(cpu_count, qs.size());
     std::vector<std::uint64_t> order;
-    if (n > 1) {
-        try {
-            order = blocks.spread_order();
-        } catch (const std::bad_alloc &) {
-            raise_memory_error();
-        }
-    }
+    if (n > 1)
+        order = cdist_detail::allocate_or_raise([&] { return blocks.spread_order(); });
     const MatrixFill fill{context, blocks, order, *mirror};
     run_workers(
         blocks.count(), n, OneWorker::calling_thread, bar,

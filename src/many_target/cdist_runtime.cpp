@@ -7,6 +7,7 @@
 #include <new>
 
 #include "many_target/packed_rows.h"
+#include "many_target/retained_matrix.h"
 
 namespace tarnwick {
 
@@ -40,7 +41,11 @@ const RowKernels *installed_kernels = nullptr;
 } // namespace
 
 bool snapshot(PyObject *sequence, SequenceSnapshot &out) {
-    PyObject *tuple = PySequence_Tuple(sequence);
+    // A list or tuple can be read again; any other iterable is consumed by the first attempt.
+    const bool rereadable = PyList_CheckExact(sequence) || PyTuple_CheckExact(sequence);
+    PyObject *tuple = rereadable
+                          ? new_reference_retrying([&] { return PySequence_Tuple(sequence); })
+                          : PySequence_Tuple(sequence);
     if (!tuple) {
         PyErr_Clear();
         return false;
@@ -48,9 +53,11 @@ bool snapshot(PyObject *sequence, SequenceSnapshot &out) {
     Py_XDECREF(out.tuple);
     out.tuple = tuple;
     const auto n = static_cast<std::size_t>(PyTuple_GET_SIZE(tuple));
-    out.items.resize(n);
-    out.data.resize(n);
-    out.lengths.resize(n);
+    retry_without_retained([&] {
+        out.items.resize(n);
+        out.data.resize(n);
+        out.lengths.resize(n);
+    });
     for (std::size_t i = 0; i < n; ++i) {
         PyObject *item = PyTuple_GET_ITEM(tuple, static_cast<Py_ssize_t>(i));
         out.items[i] = item;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "frame/errors.h"
+#include "frame/pending_error.h"
 #include "many_target/cdist.h"
 
 namespace nb = nanobind;
@@ -27,7 +28,7 @@ bool push(ThresholdQueue &queue, const ThresholdItem &item) {
     // Only a push into an empty queue can find consumers waiting; all of them wake, so a
     // second consumer is not left asleep beside a non-empty queue.
     const bool was_empty = queue.items.empty();
-    queue.items.push_back(item);
+    retry_without_retained([&] { queue.items.push_back(item); });
     lock.unlock();
     if (was_empty)
         queue.not_empty.notify_all();
@@ -39,7 +40,7 @@ void score_rows(State &s, const RowCompute &compute) {
     const SequenceSnapshot &qs = s.queries;
     const SequenceSnapshot &ts = s.target_view();
     const std::uint64_t nt = s.nt;
-    KeptColumns kept(nt, s.packed ? nt : 0);
+    KeptColumns kept = retry_without_retained([&] { return KeptColumns(nt, s.packed ? nt : 0); });
     ThresholdQueue &queue = *s.queue;
 
     std::uint64_t row = 0;
@@ -56,11 +57,13 @@ void score_rows(State &s, const RowCompute &compute) {
             kept.keep(ts.data[j], lt, j);
         }
         if (kept.count > 0) {
-            if (s.packed)
-                kept.score_packed(*s.packed, s.scorer, qs.data[row], lq, ts, s.jw);
-            else
-                compute(row, kept.data.data(), kept.lengths.data(), kept.count, kept.longest,
-                        kept.scores.data());
+            retry_without_retained([&] {
+                if (s.packed)
+                    kept.score_packed(*s.packed, s.scorer, qs.data[row], lq, ts, s.jw);
+                else
+                    compute(row, kept.data.data(), kept.lengths.data(), kept.count, kept.longest,
+                            kept.scores.data());
+            });
             for (std::uint64_t e = 0; e < kept.count; ++e) {
                 const double score = kept.scores[e];
                 const std::uint64_t column = kept.columns[e];
@@ -148,14 +151,26 @@ int ThresholdIterator::traverse(visitproc visit, void *arg) const {
 void ThresholdIterator::close() {
     if (!state_)
         return;
+    // Run from a deallocation while the caller's exception unwinds, too: that exception is
+    // kept aside for the Python code below and reaches the caller unchanged.
+    const PendingErrorGuard caller_error;
     State &s = *state_;
+    if (!s.in_owner_process()) {
+        // A forked child: its copies of the workers never run, and their handles and the
+        // queue's locks are the parent's as the fork caught them, so nothing is stopped,
+        // joined, locked or destroyed. Only the Python references are the child's to drop.
+        Py_CLEAR(s.queries.tuple);
+        Py_CLEAR(s.targets.tuple);
+        Py_CLEAR(s.bar);
+        s.progress = false;
+        s.abandoned = std::move(state_);
+        return;
+    }
     stop_and_join(s);
     if (s.progress) {
+        // What close raises is discarded.
         PyObject *closed = PyObject_CallMethod(s.bar, "close", nullptr);
-        if (closed)
-            Py_DECREF(closed);
-        else
-            PyErr_Clear();
+        Py_XDECREF(closed);
     }
     state_.reset();
 }
@@ -164,6 +179,9 @@ nb::object ThresholdIterator::next() {
     if (!state_)
         return nb::object();
     State &s = *state_;
+    if (!s.in_owner_process())
+        raise_runtime_error("this threshold iterator belongs to the process that created it; "
+                            "it cannot be used in a forked child");
     ThresholdQueue &queue = *s.queue;
     for (;;) {
         ThresholdItem item{};
@@ -193,15 +211,22 @@ nb::object ThresholdIterator::next() {
             return nb::object();
         }
         if (item.kind == 1) {
-            if (s.progress && item.units != 0 && !progress_update(s.bar, item.units))
+            if (s.progress && item.units != 0 && !progress_update(s.bar, item.units)) {
+                // A StopIteration leaving __next__ would end the caller's loop as if every
+                // hit had been delivered.
+                if (PyErr_ExceptionMatches(PyExc_StopIteration))
+                    raise_runtime_error_from_pending("progress update raised StopIteration");
                 raise_pending_error();
+            }
             continue;
         }
-        PyObject *score = PyFloat_FromDouble(item.score);
+        PyObject *score = new_reference_retrying([&] { return PyFloat_FromDouble(item.score); });
         if (!score)
             raise_pending_error();
-        PyObject *tuple = PyTuple_Pack(3, score, s.queries.items[item.query_index],
-                                       s.target_view().items[item.target_index]);
+        PyObject *tuple = new_reference_retrying([&] {
+            return PyTuple_Pack(3, score, s.queries.items[item.query_index],
+                                s.target_view().items[item.target_index]);
+        });
         Py_DECREF(score);
         if (!tuple)
             raise_pending_error();
@@ -220,12 +245,8 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
     if (!(threshold >= 0.0 && threshold <= 1.0))
         raise_value_error("threshold must be a float in [0, 1].");
 
-    std::shared_ptr<State> state;
-    try {
-        state = std::make_shared<State>();
-    } catch (const std::bad_alloc &) {
-        raise_memory_error();
-    }
+    std::shared_ptr<State> state =
+        cdist_detail::allocate_or_raise([] { return std::make_shared<State>(); });
     State &s = *state;
     s.threshold = threshold;
     s.symmetric = queries.ptr() == targets.ptr();
@@ -253,20 +274,14 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
         s.progress = true;
     }
 
-    try {
-        s.queue = std::make_unique<ThresholdQueue>();
-    } catch (const std::bad_alloc &) {
-        raise_memory_error();
-    }
     s.scorer = scorer;
     s.jw = jw;
     s.kernels = &kernels;
     std::unique_ptr<PackedRows> packed;
-    try {
+    cdist_detail::allocate_or_raise([&] {
+        s.queue = std::make_unique<ThresholdQueue>();
         packed = std::make_unique<PackedRows>(kernels, scorer, qs, ts);
-    } catch (const std::bad_alloc &) {
-        raise_memory_error();
-    }
+    });
     if (packed->active())
         s.packed = std::move(packed);
     s.pool.set_rows(s.nq);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
 #include <stdexcept>
 
 #include "frame/errors.h"
@@ -65,7 +66,8 @@ void top_k_worker(TopKCall &call, WorkerPool &pool, ProgressReport &report) {
     const SequenceSnapshot &ts = *call.targets;
     const std::uint64_t ncols = call.columns.size();
     const std::uint64_t k = call.k;
-    cdist_detail::KeptColumns kept(ncols, call.packed->active() ? ts.size() : 0);
+    cdist_detail::KeptColumns kept = retry_without_retained(
+        [&] { return cdist_detail::KeptColumns(ncols, call.packed->active() ? ts.size() : 0); });
 
     std::uint64_t p = 0;
     while (pool.take(p)) {
@@ -88,12 +90,14 @@ void top_k_worker(TopKCall &call, WorkerPool &pool, ProgressReport &report) {
             kept.keep(ts.data[t], lt, t);
         }
         if (kept.count > 0) {
-            if (call.packed->active())
-                kept.score_packed(*call.packed, call.scorer, query, lq, ts, call.jw);
-            else
-                normalized_row_scores(*call.kernels, call.scorer, query, lq, kept.data.data(),
-                                      kept.lengths.data(), kept.count, kept.longest,
-                                      kept.scores.data(), call.jw, std::max(c, 0.0));
+            retry_without_retained([&] {
+                if (call.packed->active())
+                    kept.score_packed(*call.packed, call.scorer, query, lq, ts, call.jw);
+                else
+                    normalized_row_scores(*call.kernels, call.scorer, query, lq, kept.data.data(),
+                                          kept.lengths.data(), kept.count, kept.longest,
+                                          kept.scores.data(), call.jw, std::max(c, 0.0));
+            });
             for (std::uint64_t e = 0; e < kept.count; ++e) {
                 const double s = kept.scores[e];
                 const auto t = static_cast<std::uint32_t>(kept.columns[e]);
@@ -151,7 +155,8 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
 
     const nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, symmetric);
     const std::uint64_t n = worker_count(cpu_count, nq);
-    const PackedRows packed(kernels, scorer, qs, ts);
+    std::optional<PackedRows> packed;
+    cdist_detail::allocate_or_raise([&] { packed.emplace(kernels, scorer, qs, ts); });
     TopKCall call{.kernels = &kernels,
                   .queries = &qs,
                   .targets = &ts,
@@ -163,8 +168,9 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
                   .rows = {},
                   .columns = {},
                   .heaps = {},
-                  .packed = &packed};
-    try {
+                  .packed = &*packed};
+    // Each step can run again after a failed allocation: it sizes and fills afresh.
+    const auto fill_rows_and_heaps = [&] {
         call.rows.resize(nq);
         for (std::uint64_t i = 0; i < nq; ++i)
             call.rows[i] = static_cast<std::uint32_t>(i);
@@ -181,37 +187,41 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
         call.heaps.resize(n);
         for (auto &heap : call.heaps)
             heap.reserve(k);
+    };
+    try {
+        cdist_detail::allocate_or_raise(fill_rows_and_heaps);
     } catch (const std::length_error &e) {
         raise_value_error(e.what());
-    } catch (const std::bad_alloc &) {
-        raise_memory_error();
     }
     run_workers(
         nq, n, OneWorker::own_thread, cdist_detail::progress_target(bar),
         [&](WorkerPool &pool, ProgressReport &report) { top_k_worker(call, pool, report); });
 
+    // Room for every entry first, so that the offers themselves never allocate.
     std::vector<ScoredPair> merged;
-    try {
-        for (const auto &heap : call.heaps)
-            for (const ScoredPair &pair : heap)
-                offer(merged, k, pair);
-    } catch (const std::bad_alloc &) {
-        raise_memory_error();
-    }
+    std::uint64_t kept_pairs = 0;
+    for (const auto &heap : call.heaps)
+        kept_pairs += heap.size();
+    cdist_detail::allocate_or_raise([&] { merged.reserve(std::min(k, kept_pairs)); });
+    for (const auto &heap : call.heaps)
+        for (const ScoredPair &pair : heap)
+            offer(merged, k, pair);
 
     cdist_detail::close_progress(bar);
 
-    nb::list result = nb::steal<nb::list>(PyList_New(static_cast<Py_ssize_t>(merged.size())));
+    nb::list result = nb::steal<nb::list>(
+        new_reference_retrying([&] { return PyList_New(static_cast<Py_ssize_t>(merged.size())); }));
     if (!result.is_valid())
         raise_pending_error();
     for (std::size_t e = 0; e < merged.size(); ++e) {
         const ScoredPair &pair = merged[e];
-        PyObject *score = PyFloat_FromDouble(pair.score);
+        PyObject *score = new_reference_retrying([&] { return PyFloat_FromDouble(pair.score); });
         if (!score)
             raise_pending_error();
         PyObject *query = qs.items[pair.query_index];
         PyObject *target = ts.items[pair.target_index];
-        PyObject *tuple = PyTuple_Pack(3, score, query, target);
+        PyObject *tuple =
+            new_reference_retrying([&] { return PyTuple_Pack(3, score, query, target); });
         Py_DECREF(score);
         if (!tuple)
             raise_pending_error();

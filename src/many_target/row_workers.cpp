@@ -11,7 +11,7 @@ namespace tarnwick {
 void ProgressQueue::push(std::uint64_t units) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        units_.push_back(units);
+        retry_without_retained([&] { units_.push_back(units); });
     }
     ready_.notify_one();
 }
@@ -63,11 +63,12 @@ void WorkerFailure::raise_if_failed() {
 }
 
 PyObject *progress_open(PyObject *tqdm, std::uint64_t total) {
+    // Each step runs only when the one before succeeded, so no call meets a pending error.
     PyObject *args = PyTuple_New(0);
-    PyObject *kwargs = PyDict_New();
-    PyObject *value = PyLong_FromUnsignedLongLong(total);
+    PyObject *kwargs = args ? PyDict_New() : nullptr;
+    PyObject *value = kwargs ? PyLong_FromUnsignedLongLong(total) : nullptr;
     PyObject *bar = nullptr;
-    if (args && kwargs && value && PyDict_SetItemString(kwargs, "total", value) == 0)
+    if (value && PyDict_SetItemString(kwargs, "total", value) == 0)
         bar = PyObject_Call(tqdm, args, kwargs);
     Py_XDECREF(value);
     Py_XDECREF(kwargs);
@@ -89,7 +90,7 @@ bool progress_update(PyObject *bar, std::uint64_t units) {
 
 void WorkerPool::reserve(std::uint64_t n) {
     try {
-        threads_.reserve(n);
+        retry_without_retained([&] { threads_.reserve(n); });
     } catch (const std::exception &) {
         raise_memory_error();
     }

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "many_target/retained_matrix.h"
+
 namespace tarnwick {
 
 // max(1, min(cpu_count, number of queries)).
@@ -131,7 +133,7 @@ class WorkerPool {
     bool start(std::uint64_t n, const Main &main, NotStarted &&not_started) {
         for (std::uint64_t w = 0; w < n; ++w) {
             try {
-                threads_.emplace_back(main);
+                retry_without_retained([&] { threads_.emplace_back(main); });
             } catch (...) {
                 failure_.record_current();
                 stop();

@@ -1,0 +1,413 @@
+"""The all-pairs functions where their runtime meets failure: a threshold iterator dropped while
+the caller's exception unwinds, progress hooks that raise StopIteration, memory limits (the
+retained matrix block, workers that run out of memory) and forked children. Each case runs in a
+subprocess of its own, so that a crash or a hang fails that case alone."""
+
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+
+@pytest.fixture
+def m(vector_backend):
+    return vector_backend
+
+
+PRELUDE = """
+import gc, os, resource, signal, sys, threading, time
+import numpy  # imported by the first matrix otherwise, with threads of its own
+import importlib.machinery, importlib.util
+
+name, path = sys.argv[1:3]
+loader = importlib.machinery.ExtensionFileLoader(name, path)
+m = importlib.util.module_from_spec(importlib.util.spec_from_file_location(name, path,
+                                                                           loader=loader))
+loader.exec_module(m)
+args = sys.argv[3:]
+
+
+def status(field):
+    with open("/proc/self/status") as f:
+        return next(int(line.split()[1]) * 1024 for line in f if line.startswith(field))
+
+
+def limit_address_space(size):
+    resource.setrlimit(resource.RLIMIT_AS, (size, resource.RLIM_INFINITY))
+
+
+def unlimit_address_space():
+    resource.setrlimit(resource.RLIMIT_AS, (resource.RLIM_INFINITY, resource.RLIM_INFINITY))
+"""
+
+
+def run(m, body, *args, timeout=120):
+    """Runs the script with the module loaded as `m`; returns its output lines."""
+    script = PRELUDE + textwrap.dedent(body)
+    out = subprocess.run([sys.executable, "-X", "faulthandler", "-c", script, m.__name__,
+                          m.__file__, *map(str, args)],
+                         capture_output=True, text=True, timeout=timeout)
+    assert out.returncode == 0, (out.returncode, out.stdout, out.stderr)
+    return out.stdout.split("\n")[:-1]
+
+
+# The iterator is dropped while the loop's exception is pending: in the loop body, on Ctrl-C
+# (sent at once, or while __next__ waits with the lock released), when a sort key raises and in
+# a generator relaying it. The iterator lives only on the interpreter's value stack, as in a
+# plain `for hit in m.cdist_above_threshold(...)`, so it is released during the unwinding. The
+# bar's close runs Python code of its own (a collection) and may raise anything, which is
+# discarded; the caller's exception reaches the caller unchanged.
+PENDING_SCRIPT = """
+class Bar:
+    closed = 0
+
+    def __init__(self, total, fail_close):
+        self.fail_close = fail_close
+
+    def update(self, units):
+        pass
+
+    def close(self):
+        Bar.closed += 1
+        gc.collect()
+        if self.fail_close:
+            raise self.fail_close("close")
+
+    def __del__(self):
+        [0] * 10
+
+
+words = [b"ab", b"ac", "abc", b""] * 30
+
+
+def loop_body(stream):
+    for hit in stream():
+        raise ValueError("boom")
+
+
+def interrupt_at_once(stream):
+    for i, hit in enumerate(stream()):
+        if i == 3:
+            signal.raise_signal(signal.SIGINT)
+
+
+def interrupt_while_waiting(stream):
+    # Ctrl-C every few milliseconds, raised only in this frame (so that no close or finaliser
+    # can take it): it lands when __next__ returns from waiting with the lock released.
+    stop = threading.Event()
+
+    def handler(signum, frame):
+        if frame is not None and frame.f_code is interrupt_while_waiting.__code__:
+            if not stop.is_set():
+                stop.set()
+                raise KeyboardInterrupt
+
+    def sender():
+        while not stop.wait(0.002):
+            os.kill(os.getpid(), signal.SIGINT)
+
+    previous = signal.signal(signal.SIGINT, handler)
+    thread = threading.Thread(target=sender)
+    thread.start()
+    try:
+        while True:
+            for hit in stream():
+                pass
+    finally:
+        stop.set()
+        thread.join()
+        signal.signal(signal.SIGINT, previous)
+
+
+def sort_key(stream):
+    sorted(stream(), key=lambda hit: 1 / 0)
+
+
+def relayed(stream):
+    def relay():
+        yield from stream()
+
+    for hit in relay():
+        raise LookupError("relayed")
+
+
+CASES = [(loop_body, ValueError), (interrupt_at_once, KeyboardInterrupt),
+         (interrupt_while_waiting, KeyboardInterrupt), (sort_key, ZeroDivisionError),
+         (relayed, LookupError)]
+for workers in (1, 8):
+    for fail_close in (None, KeyError, StopIteration, KeyboardInterrupt, SystemExit):
+        def stream():
+            return m.cdist_above_threshold(words, words, scorer=1, threshold=0.0,
+                                           cpu_count=workers,
+                                           tqdm=lambda total: Bar(total, fail_close))
+
+        for case, expected in CASES:
+            opened = Bar.closed
+            try:
+                case(stream)
+            except expected as e:
+                assert type(e) is expected and e.__context__ is None, repr(e.__context__)
+            else:
+                raise AssertionError(f"{case.__name__}: nothing raised")
+            assert Bar.closed > opened
+print("ok")
+"""
+
+
+def test_dropping_the_iterator_keeps_the_callers_exception(m):
+    assert run(m, PENDING_SCRIPT) == ["ok"]
+
+
+STOP_ITERATION_SCRIPT = """
+class StopOnSecond:
+    def __init__(self, total):
+        self.calls = 0
+
+    def update(self, units):
+        self.calls += 1
+        if self.calls == 2:
+            raise StopIteration("hook")
+
+    def close(self):
+        pass
+
+
+words = [bytes([97 + i % 5]) * (i % 7) for i in range(400)]
+every = 400 * 399
+
+
+def relay(it):
+    yield from it
+
+
+for workers in (1, 4):
+    for drain in (list, lambda it: list(relay(it)), lambda it: [hit for hit in it]):
+        it = m.cdist_above_threshold(words, words, scorer=1, threshold=0.0, cpu_count=workers,
+                                     tqdm=StopOnSecond)
+        try:
+            drain(it)
+        except RuntimeError as e:
+            assert isinstance(e.__cause__, StopIteration) and e.__cause__.args == ("hook",)
+            assert e.__suppress_context__
+        else:
+            raise AssertionError("the stream ended silently")
+    # The iterator stays usable: the hits before and after the failed update are all there.
+    it = m.cdist_above_threshold(words, words, scorer=1, threshold=0.0, cpu_count=workers,
+                                 tqdm=StopOnSecond)
+    hits, failures = [], 0
+    while True:
+        try:
+            hits.extend(it)
+            break
+        except RuntimeError:
+            failures += 1
+    assert failures == 1 and len(hits) == every, (failures, len(hits))
+    # The functions that return at once let it propagate as it is.
+    for call in (lambda: m.cdist(words, words, scorer=1, tqdm=StopOnSecond, cpu_count=workers),
+                 lambda: m.cdist_top_k(words, words, scorer=1, k=3, tqdm=StopOnSecond,
+                                       cpu_count=workers)):
+        try:
+            call()
+        except StopIteration as e:
+            assert e.args == ("hook",)
+        else:
+            raise AssertionError("StopIteration lost")
+print("ok")
+"""
+
+
+def test_a_progress_hooks_stop_iteration_never_ends_the_stream(m):
+    assert run(m, STOP_ITERATION_SCRIPT) == ["ok"]
+
+
+# A cdist matrix freed at up to 128 MiB stays retained for the next call. Under an address-space
+# limit that leaves room for what a call needs but not for that block beside it, every
+# all-pairs call must still succeed.
+RETAINED_SCRIPT = """
+kind = args[0]
+MiB = 1 << 20
+pairs = [b"ab"] * 6000
+
+
+def retain_block(base):
+    # The matrix is freed at once, its 128 MiB stay: held beside what the process had at base.
+    m.cdist(pairs[:4096], pairs[:4096], scorer=0)
+    assert status("VmSize") - base >= 120 * MiB
+
+
+def smallest_headroom(call):
+    # The least address space above what the process uses that the call runs in, to 4 MiB:
+    # below it the call fails cleanly.
+    for headroom in range(0, 100 * MiB, 4 * MiB):
+        limit_address_space(status("VmSize") + headroom)
+        try:
+            call()
+            return headroom
+        except (MemoryError, RuntimeError):
+            pass
+        finally:
+            unlimit_address_space()
+    raise AssertionError("the call needs about as much as the block")
+
+
+def beside_retained_block(call):
+    call()
+    need = smallest_headroom(call)
+    start = status("VmSize")
+    retain_block(start)
+    limit_address_space(start + need + 8 * MiB)
+    try:
+        return call()
+    finally:
+        unlimit_address_space()
+
+
+if kind in ("int", "float"):
+    # The issue's case: a matrix too large to be retained allocated beside the block.
+    scorer = 0 if kind == "int" else 1
+    m.cdist(pairs[:512], pairs[:512], scorer=scorer)
+    base = status("VmSize")
+    retain_block(base)
+    limit_address_space(base + 5000 * 5000 * 8 + 32 * MiB)
+    matrix = m.cdist(pairs[:5000], pairs[5000:] * 5, scorer=scorer)
+    assert matrix.shape == (5000, 5000) and matrix[0, 0] == (0 if scorer == 0 else 1.0)
+    unlimit_address_space()
+    del matrix
+    # A matrix that reuses the block needs no room beside it.
+    retain_block(base)
+    limit_address_space(base + 16 * MiB)
+    assert m.cdist(pairs[:4096], pairs[:4096], scorer=scorer).shape == (4096, 4096)
+    unlimit_address_space()
+    # Nor does one too small for the block.
+    retain_block(base)
+    limit_address_space(base + 16 * MiB)
+    assert m.cdist(pairs[:300], pairs[:300], scorer=scorer).shape == (300, 300)
+    unlimit_address_space()
+elif kind == "top_k":
+    # Worker heaps reserved for a large k.
+    queries, targets = [b"abc", b"abd"] * 5, [b"abc", b"xyz"] * 5
+    best = beside_retained_block(
+        lambda: m.cdist_top_k(queries, targets, scorer=1, k=3_000_000))
+    assert len(best) == 100
+elif kind == "threshold":
+    # Per-worker row buffers over a million targets.
+    targets = [b"ab"] * 500_000
+    hits = beside_retained_block(
+        lambda: sum(1 for _ in m.cdist_above_threshold([b"ab", b"zz"], targets, scorer=1,
+                                                       threshold=0.9)))
+    assert hits == 500_000
+print("ok")
+"""
+
+
+@pytest.mark.parametrize("kind", ["int", "float", "top_k", "threshold"])
+def test_the_retained_block_never_causes_a_memory_error(m, kind):
+    assert run(m, RETAINED_SCRIPT, kind) == ["ok"]
+
+
+# A live threshold iterator in a forked child: its workers are threads of the parent, so the
+# child's __next__ raises and the child's drop neither waits nor touches them; the parent's
+# iterator goes on. Cases: workers blocked on a full queue, still scoring, and all finished.
+FORK_SCRIPT = """
+class Bar:
+    def __init__(self, total):
+        pass
+
+    def update(self, units):
+        pass
+
+    def close(self):
+        print("closed in", "parent" if os.getpid() == parent else "child", flush=True)
+
+
+parent = os.getpid()
+many, few = [b"abc"] * 200, [b"ab", b"ac", b"ad"]
+for words, expected in ((many, 200 * 199), (few, 6)):
+    for workers in (1, 2):
+        for bar in (None, Bar):
+            it = m.cdist_above_threshold(words, words, scorer=1, threshold=0.0,
+                                         cpu_count=workers, tqdm=bar)
+            first = next(it)
+            if words is few:
+                time.sleep(0.05)   # every worker has finished
+            pid = os.fork()
+            if pid == 0:
+                status = 0
+                for _ in range(2):
+                    try:
+                        next(it)
+                        status = 3
+                    except RuntimeError as e:
+                        if "belongs to the process that created it" not in str(e):
+                            status = 4
+                del it
+                gc.collect()
+                os._exit(status)
+            deadline = time.monotonic() + 20
+            while True:
+                done, code = os.waitpid(pid, os.WNOHANG)
+                if done:
+                    break
+                if time.monotonic() > deadline:
+                    os.kill(pid, signal.SIGKILL)
+                    os.waitpid(pid, 0)
+                    raise AssertionError("the child hung")
+                time.sleep(0.01)
+            assert os.WIFEXITED(code) and os.WEXITSTATUS(code) == 0, code
+            assert 1 + sum(1 for _ in it) == expected
+            del it
+            gc.collect()
+print("ok")
+"""
+
+
+def test_a_forked_childs_iterator_raises_and_the_parents_goes_on(m):
+    # Each bar is closed once, by the parent that owns the search.
+    assert run(m, FORK_SCRIPT) == ["closed in parent"] * 4 + ["ok"]
+
+
+# Workers that run out of memory: the process fills its address space to a little above what it
+# uses, then calls. Each call either succeeds with the right answer or raises MemoryError (or
+# the RuntimeError of a thread that could not start); the workers are joined and the next call
+# works. The headroom varies so that the failure lands at different allocations.
+WORKER_MEMORY_SCRIPT = """
+words = [bytes([97 + i % 3]) * (i % 9) for i in range(64)]
+calls = {
+    "threshold": lambda: sorted(m.cdist_above_threshold(words, words, scorer=1, threshold=0.5,
+                                                        cpu_count=2)),
+    "top_k": lambda: sorted(m.cdist_top_k(words, words, scorer=1, k=10, cpu_count=2)),
+    "cdist": lambda: m.cdist(words, words, scorer=1, cpu_count=2).tolist(),
+    "cdist_int": lambda: m.cdist(words, words[::-1], scorer=0, cpu_count=4).tolist(),
+}
+outcomes = set()
+for name, call in calls.items():
+    expected = call()
+    for headroom in (0, 1 << 14, 1 << 16, 1 << 18, 1 << 20, 1 << 22):
+        limit_address_space(status("VmSize") + headroom)
+        hog = []
+        try:
+            while True:
+                hog.append(bytes(200))
+        except MemoryError:
+            pass
+        try:
+            got = call()
+            outcome = "ok"
+        except MemoryError:
+            outcome = "MemoryError"
+        except RuntimeError as e:
+            outcome = "RuntimeError"
+            assert "Resource temporarily unavailable" in str(e), e
+        del hog
+        unlimit_address_space()
+        if outcome == "ok":
+            assert got == expected
+        outcomes.add(outcome)
+        assert call() == expected
+print("MemoryError" in outcomes or "RuntimeError" in outcomes)
+"""
+
+
+def test_a_worker_out_of_memory_is_reported_and_the_next_call_works(m):
+    assert run(m, WORKER_MEMORY_SCRIPT, timeout=300) == ["True"]
