@@ -3,11 +3,18 @@ the caller's exception unwinds, progress hooks that raise StopIteration, memory 
 retained matrix block, workers that run out of memory) and forked children. Each case runs in a
 subprocess of its own, so that a crash or a hang fails that case alone."""
 
+import os
 import subprocess
 import sys
 import textwrap
 
 import pytest
+
+# A sanitizer's allocator reserves its address space up front and aborts when it runs out, so
+# an address-space limit tells nothing under it.
+SANITIZED = any(name in os.environ.get("LD_PRELOAD", "") for name in ("libasan", "libtsan"))
+needs_plain_allocator = pytest.mark.skipif(SANITIZED, reason="address-space limits under a "
+                                           "sanitizer's allocator")
 
 
 @pytest.fixture
@@ -301,6 +308,7 @@ print("ok")
 """
 
 
+@needs_plain_allocator
 @pytest.mark.parametrize("kind", ["int", "float", "top_k", "threshold"])
 def test_the_retained_block_never_causes_a_memory_error(m, kind):
     assert run(m, RETAINED_SCRIPT, kind) == ["ok"]
@@ -409,5 +417,6 @@ print("MemoryError" in outcomes or "RuntimeError" in outcomes)
 """
 
 
+@needs_plain_allocator
 def test_a_worker_out_of_memory_is_reported_and_the_next_call_works(m):
     assert run(m, WORKER_MEMORY_SCRIPT, timeout=300) == ["True"]
