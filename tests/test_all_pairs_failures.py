@@ -49,12 +49,12 @@ def unlimit_address_space():
 """
 
 
-def run(m, body, *args, timeout=120):
+def run(m, body, *args, timeout=120, env=None):
     """Runs the script with the module loaded as `m`; returns its output lines."""
     script = PRELUDE + textwrap.dedent(body)
     out = subprocess.run([sys.executable, "-X", "faulthandler", "-c", script, m.__name__,
                           m.__file__, *map(str, args)],
-                         capture_output=True, text=True, timeout=timeout)
+                         capture_output=True, text=True, timeout=timeout, env=env)
     assert out.returncode == 0, (out.returncode, out.stdout, out.stderr)
     return out.stdout.split("\n")[:-1]
 
@@ -371,8 +371,12 @@ print("ok")
 
 
 def test_a_forked_childs_iterator_raises_and_the_parents_goes_on(m):
+    # The child never joins its copies of the parent's workers, by design: the thread
+    # sanitizer would report them as leaked threads when it exits.
+    options = os.environ.get("TSAN_OPTIONS", "")
+    env = dict(os.environ, TSAN_OPTIONS=f"{options}:report_thread_leaks=0".lstrip(":"))
     # Each bar is closed once, by the parent that owns the search.
-    assert run(m, FORK_SCRIPT) == ["closed in parent"] * 4 + ["ok"]
+    assert run(m, FORK_SCRIPT, env=env) == ["closed in parent"] * 4 + ["ok"]
 
 
 # Workers that run out of memory: the process fills its address space to a little above what it
