@@ -4,6 +4,12 @@
 source "$(dirname "$0")/env.sh"
 kind="${1:-address}"
 [ $# -gt 0 ] && shift
+pytest_args=("$@")
+BUILD_DIR="build/$kind"
+# Sanitizer reports of the Python suite go to files here: pytest captures file descriptor 2
+# during each test, and tests read the stderr of their subprocesses, so a report written there
+# could be lost. They are printed after the suite.
+REPORTS="$ROOT/$BUILD_DIR/reports"
 case "$kind" in
     address) option=TARNWICK_SANITIZE; runtime=libasan.so
              # Leaks are reported at exit. The interpreter allocates with malloc, so that the
@@ -12,13 +18,47 @@ case "$kind" in
              export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
              export PYTHONMALLOC=malloc
              # The Python suite only: what the interpreter and NumPy leave behind at exit.
-             suite_env=("LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0") ;;
+             suite_env=("ASAN_OPTIONS=$ASAN_OPTIONS:log_path=$REPORTS/asan"
+                        "LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0") ;;
     thread)  option=TARNWICK_TSAN; runtime=libtsan.so
              export TSAN_OPTIONS="halt_on_error=1:report_signal_unsafe=0"
-             suite_env=() ;;
+             suite_env=("TSAN_OPTIONS=$TSAN_OPTIONS:log_path=$REPORTS/tsan") ;;
     *) echo "unknown sanitizer: $kind" >&2; exit 2 ;;
 esac
-BUILD_DIR="build/$kind"
+
+# Leave the venv with a normal build installed however the script ends, keeping its status.
+normal_build_installed=0
+install_normal_build() {
+    install_package -Cbuild-dir=build/dev -Ccmake.define.TARNWICK_DEV_TARGETS=ON
+    normal_build_installed=1
+}
+finish() {
+    local status=$?
+    if [ "$normal_build_installed" = 0 ]; then
+        install_normal_build || [ "$status" -ne 0 ] || status=1
+    fi
+    exit "$status"
+}
+trap finish EXIT
+
+# Runs the Python suite with the given environment assignments, then prints the sanitizer
+# reports it left; any report fails the run.
+python_suite() {
+    local status=0 report
+    rm -rf "$REPORTS"
+    mkdir -p "$REPORTS"
+    env "$@" python -m pytest -q -p no:cacheprovider "${pytest_args[@]}" || status=$?
+    # A selection that matches no test (say -k nothing, to run only the native suite) is fine.
+    [ "$status" -eq 5 ] && status=0
+    for report in "$REPORTS"/*; do
+        [ -e "$report" ] || continue
+        echo "== sanitizer report $report" >&2
+        cat "$report" >&2
+        [ "$status" -ne 0 ] || status=1
+    done
+    return "$status"
+}
+
 install_package -Cbuild-dir="$BUILD_DIR" -Ccmake.build-type=RelWithDebInfo \
     -Ccmake.define.$option=ON -Ccmake.define.TARNWICK_DEV_TARGETS=ON
 ctest --test-dir "$BUILD_DIR" --output-on-failure
@@ -27,10 +67,6 @@ status=0
 # The C++ runtime is preloaded with the sanitizer: the interpreter does not link it, and
 # the sanitizer's exception interceptor needs the real __cxa_throw when it starts.
 preload="$(g++ -print-file-name=$runtime) $(g++ -print-file-name=libstdc++.so)"
-env "${suite_env[@]}" LD_PRELOAD="$preload" TARNWICK_RELAXED_AVX10="$relaxed" \
-    python -m pytest -q -p no:cacheprovider "$@" || status=$?
-# A selection that matches no test (say -k nothing, to run only the native suite) is fine.
-[ "$status" -eq 5 ] && status=0
-# Leave the venv with a normal build installed.
-install_package -Cbuild-dir=build/dev -Ccmake.define.TARNWICK_DEV_TARGETS=ON
+python_suite "${suite_env[@]}" LD_PRELOAD="$preload" TARNWICK_RELAXED_AVX10="$relaxed" ||
+    status=$?
 exit $status
