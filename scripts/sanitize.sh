@@ -17,9 +17,8 @@ case "$kind" in
              export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
              export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
              export PYTHONMALLOC=malloc
-             # The Python suite only: what the interpreter and NumPy leave behind at exit.
-             suite_env=("ASAN_OPTIONS=$ASAN_OPTIONS:log_path=$REPORTS/asan"
-                        "LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0") ;;
+             # The Python suite's leaks are looked for in a pass of their own, below.
+             suite_env=("ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0:log_path=$REPORTS/asan") ;;
     thread)  option=TARNWICK_TSAN; runtime=libtsan.so
              export TSAN_OPTIONS="halt_on_error=1:report_signal_unsafe=0"
              suite_env=("TSAN_OPTIONS=$TSAN_OPTIONS:log_path=$REPORTS/tsan") ;;
@@ -43,11 +42,12 @@ trap finish EXIT
 
 # Runs the Python suite with the given environment assignments, then prints the sanitizer
 # reports it left; any report fails the run.
+pytest_command=(python -m pytest)
 python_suite() {
     local status=0 report
     rm -rf "$REPORTS"
     mkdir -p "$REPORTS"
-    env "$@" python -m pytest -q -p no:cacheprovider "${pytest_args[@]}" || status=$?
+    env "$@" "${pytest_command[@]}" -q -p no:cacheprovider "${pytest_args[@]}" || status=$?
     # A selection that matches no test (say -k nothing, to run only the native suite) is fine.
     [ "$status" -eq 5 ] && status=0
     for report in "$REPORTS"/*; do
@@ -69,4 +69,22 @@ status=0
 preload="$(g++ -print-file-name=$runtime) $(g++ -print-file-name=libstdc++.so)"
 python_suite "${suite_env[@]}" LD_PRELOAD="$preload" TARNWICK_RELAXED_AVX10="$relaxed" ||
     status=$?
+install_normal_build
+
+# The leak pass: the Python suite on the normal build under the leak sanitizer alone, with
+# scripts/lsan.supp for what the interpreter and NumPy leave behind at exit. Its entries name
+# the code that made the memory, which only DWARF unwinding shows (libpython and NumPy lack
+# frame pointers); that is slow, so it runs here rather than under the address sanitizer, which
+# would unwind every free as well.
+if [ "$kind" = address ] && [ "$status" -eq 0 ]; then
+    leak_options="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
+    leak_options+=":fast_unwind_on_malloc=0:malloc_context_size=8:log_path=$REPORTS/lsan"
+    # tqdm starts a monitor thread with its first bar, and a disabled bar leaves it running:
+    # it would still run at exit, its frames holding objects where the leak checker does not
+    # look. The leak pass goes without it.
+    pytest_command=(python -c
+        "import sys, pytest, tqdm; tqdm.tqdm.monitor_interval = 0; sys.exit(pytest.main())")
+    python_suite LSAN_OPTIONS="$leak_options" LD_PRELOAD="$(g++ -print-file-name=liblsan.so)" \
+        TARNWICK_RELAXED_AVX10="$(ls build/dev/relaxed/_avx10_256*.so)" || status=$?
+fi
 exit $status
