@@ -4,12 +4,25 @@ import importlib
 
 from tarnwick import _cpu
 
-# The package picks a backend module from what the processor supports.
+
+def computes_all_pairs(module):
+    """Whether the module's all-pairs functions compute (those of _swar raise)."""
+    try:
+        module.cdist([], [], scorer=0)
+    except NotImplementedError:
+        return False
+    return True
+
+
+# The first module of the preference order that this processor runs.
 best = _cpu.detect_best_backend()
-if _cpu.backend_is_available(_cpu.BackendKind.X86_AVX2):
-    tw = importlib.import_module("tarnwick._avx2")
-else:
-    tw = importlib.import_module("tarnwick._swar")
+kind = _cpu.BackendKind
+preference = [(kind.X86_AVX10_256, "_avx10_256"), (kind.X86_AVX2, "_avx2"),
+              (kind.SWAR, "_swar")]
+for k, name in preference:
+    if _cpu.backend_is_available(k):
+        tw = importlib.import_module("tarnwick." + name)
+        break
 print(f"using {tw.__name__} ({tw.__doc__}); best kind here: {best.name}")
 
 print("\nOne pair:")
@@ -29,7 +42,7 @@ for target, score, index in sorted(tw.extract(query, names, scorer=7, k=3),
 
 print("\nDistances to every name:", tw.levenshtein_scores(query, names).tolist())
 
-if hasattr(tw, "cdist") and tw.__name__.endswith("_avx2"):
+if computes_all_pairs(tw):
     print("\nNear-duplicate pairs (normalised Levenshtein >= 0.75):")
     # In a symmetric call (targets is queries) each pair comes in both orientations.
     hits = tw.cdist_above_threshold(names, names, scorer=1, threshold=0.75)

@@ -4,6 +4,12 @@
 source "$(dirname "$0")/env.sh"
 kind="${1:-address}"
 [ $# -gt 0 ] && shift
+pytest_args=("$@")
+BUILD_DIR="build/$kind"
+# Sanitizer reports of the Python suite go to files here: pytest captures file descriptor 2
+# during each test, and tests read the stderr of their subprocesses, so a report written there
+# could be lost. They are printed after the suite.
+REPORTS="$ROOT/$BUILD_DIR/reports"
 case "$kind" in
     address) option=TARNWICK_SANITIZE; runtime=libasan.so
              # Leaks are reported at exit. The interpreter allocates with malloc, so that the
@@ -11,14 +17,48 @@ case "$kind" in
              export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
              export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
              export PYTHONMALLOC=malloc
-             # The Python suite only: what the interpreter and NumPy leave behind at exit.
-             suite_env=("LSAN_OPTIONS=suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0") ;;
+             # The Python suite's leaks are looked for in a pass of their own, below.
+             suite_env=("ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0:log_path=$REPORTS/asan") ;;
     thread)  option=TARNWICK_TSAN; runtime=libtsan.so
              export TSAN_OPTIONS="halt_on_error=1:report_signal_unsafe=0"
-             suite_env=() ;;
+             suite_env=("TSAN_OPTIONS=$TSAN_OPTIONS:log_path=$REPORTS/tsan") ;;
     *) echo "unknown sanitizer: $kind" >&2; exit 2 ;;
 esac
-BUILD_DIR="build/$kind"
+
+# Leave the venv with a normal build installed however the script ends, keeping its status.
+normal_build_installed=0
+install_normal_build() {
+    install_package -Cbuild-dir=build/dev -Ccmake.define.TARNWICK_DEV_TARGETS=ON
+    normal_build_installed=1
+}
+finish() {
+    local status=$?
+    if [ "$normal_build_installed" = 0 ]; then
+        install_normal_build || [ "$status" -ne 0 ] || status=1
+    fi
+    exit "$status"
+}
+trap finish EXIT
+
+# Runs the Python suite with the given environment assignments, then prints the sanitizer
+# reports it left; any report fails the run.
+pytest_command=(python -m pytest)
+python_suite() {
+    local status=0 report
+    rm -rf "$REPORTS"
+    mkdir -p "$REPORTS"
+    env "$@" "${pytest_command[@]}" -q -p no:cacheprovider "${pytest_args[@]}" || status=$?
+    # A selection that matches no test (say -k nothing, to run only the native suite) is fine.
+    [ "$status" -eq 5 ] && status=0
+    for report in "$REPORTS"/*; do
+        [ -e "$report" ] || continue
+        echo "== sanitizer report $report" >&2
+        cat "$report" >&2
+        [ "$status" -ne 0 ] || status=1
+    done
+    return "$status"
+}
+
 install_package -Cbuild-dir="$BUILD_DIR" -Ccmake.build-type=RelWithDebInfo \
     -Ccmake.define.$option=ON -Ccmake.define.TARNWICK_DEV_TARGETS=ON
 ctest --test-dir "$BUILD_DIR" --output-on-failure
@@ -27,10 +67,24 @@ status=0
 # The C++ runtime is preloaded with the sanitizer: the interpreter does not link it, and
 # the sanitizer's exception interceptor needs the real __cxa_throw when it starts.
 preload="$(g++ -print-file-name=$runtime) $(g++ -print-file-name=libstdc++.so)"
-env "${suite_env[@]}" LD_PRELOAD="$preload" TARNWICK_RELAXED_AVX10="$relaxed" \
-    python -m pytest -q -p no:cacheprovider "$@" || status=$?
-# A selection that matches no test (say -k nothing, to run only the native suite) is fine.
-[ "$status" -eq 5 ] && status=0
-# Leave the venv with a normal build installed.
-install_package -Cbuild-dir=build/dev -Ccmake.define.TARNWICK_DEV_TARGETS=ON
+python_suite "${suite_env[@]}" LD_PRELOAD="$preload" TARNWICK_RELAXED_AVX10="$relaxed" ||
+    status=$?
+install_normal_build
+
+# The leak pass: the Python suite on the normal build under the leak sanitizer alone, with
+# scripts/lsan.supp for what the interpreter and NumPy leave behind at exit. Its entries name
+# the code that made the memory, which only DWARF unwinding shows (libpython and NumPy lack
+# frame pointers); that is slow, so it runs here rather than under the address sanitizer, which
+# would unwind every free as well.
+if [ "$kind" = address ] && [ "$status" -eq 0 ]; then
+    leak_options="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
+    leak_options+=":fast_unwind_on_malloc=0:malloc_context_size=8:log_path=$REPORTS/lsan"
+    # tqdm starts a monitor thread with its first bar, and a disabled bar leaves it running:
+    # it would still run at exit, its frames holding objects where the leak checker does not
+    # look. The leak pass goes without it.
+    pytest_command=(python -c
+        "import sys, pytest, tqdm; tqdm.tqdm.monitor_interval = 0; sys.exit(pytest.main())")
+    python_suite LSAN_OPTIONS="$leak_options" LD_PRELOAD="$(g++ -print-file-name=liblsan.so)" \
+        TARNWICK_RELAXED_AVX10="$(ls build/dev/relaxed/_avx10_256*.so)" || status=$?
+fi
 exit $status
