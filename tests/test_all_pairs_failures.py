@@ -12,7 +12,8 @@ import pytest
 
 # A sanitizer's allocator reserves its address space up front and aborts when it runs out, so
 # an address-space limit tells nothing under it.
-SANITIZED = any(name in os.environ.get("LD_PRELOAD", "") for name in ("libasan", "libtsan"))
+SANITIZED = any(name in os.environ.get("LD_PRELOAD", "")
+                for name in ("libasan", "libtsan", "liblsan"))
 needs_plain_allocator = pytest.mark.skipif(SANITIZED, reason="address-space limits under a "
                                            "sanitizer's allocator")
 
