@@ -81,9 +81,11 @@ if [ "$kind" = address ] && [ "$status" -eq 0 ]; then
     leak_options+=":fast_unwind_on_malloc=0:malloc_context_size=8:log_path=$REPORTS/lsan"
     # tqdm starts a monitor thread with its first bar, and a disabled bar leaves it running:
     # it would still run at exit, its frames holding objects where the leak checker does not
-    # look. The leak pass goes without it.
+    # look. The leak pass goes without it. NumPy is imported first, as in a fresh interpreter,
+    # so that the two floats its import keeps have the stacks scripts/lsan.supp names whatever
+    # the selection (after other imports their memory may come from elsewhere).
     pytest_command=(python -c
-        "import sys, pytest, tqdm; tqdm.tqdm.monitor_interval = 0; sys.exit(pytest.main())")
+        "import numpy, sys, pytest, tqdm; tqdm.tqdm.monitor_interval = 0; sys.exit(pytest.main())")
     python_suite LSAN_OPTIONS="$leak_options" LD_PRELOAD="$(g++ -print-file-name=liblsan.so)" \
         TARNWICK_RELAXED_AVX10="$(ls build/dev/relaxed/_avx10_256*.so)" || status=$?
 fi

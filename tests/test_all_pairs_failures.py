@@ -23,9 +23,13 @@ def m(vector_backend):
     return vector_backend
 
 
+# NumPy comes first. The first matrix would import it otherwise, with threads of its own, in
+# the middle of a measurement. And its import keeps two floats for good, which the leak checker
+# names by the stack that first used their memory: imported first, that is the same stack as in
+# any fresh interpreter, the one the leak suppressions name.
 PRELUDE = """
+import numpy
 import gc, os, resource, signal, sys, threading, time
-import numpy  # imported by the first matrix otherwise, with threads of its own
 import importlib.machinery, importlib.util
 
 name, path = sys.argv[1:3]
