@@ -158,11 +158,11 @@ void ThresholdIterator::close() {
     if (!s.in_owner_process()) {
         // A forked child: its copies of the workers never run, and their handles and the
         // queue's locks are the parent's as the fork caught them, so nothing is stopped,
-        // joined, locked or destroyed. Only the Python references are the child's to drop.
+        // joined, locked or destroyed. Only the Python references are the child's to drop;
+        // no field the workers read is written (the fork copied them mid-run).
         Py_CLEAR(s.queries.tuple);
         Py_CLEAR(s.targets.tuple);
         Py_CLEAR(s.bar);
-        s.progress = false;
         s.abandoned = std::move(state_);
         return;
     }
