@@ -5,6 +5,8 @@
 
 #include <nanobind/nanobind.h>
 
+#include "frame/pending_error.h"
+
 namespace nb = nanobind;
 
 namespace tarnwick {
@@ -13,33 +15,6 @@ namespace {
 [[noreturn]] void raise_with(PyObject *type, const char *message) {
     PyErr_SetString(type, message);
     throw nb::python_error();
-}
-
-// The pending exception as one normalised object with its traceback, taken out of the
-// interpreter; and the way back.
-PyObject *take_pending_exception() {
-#if PY_VERSION_HEX >= 0x030C0000
-    return PyErr_GetRaisedException();
-#else
-    PyObject *type, *value, *traceback;
-    PyErr_Fetch(&type, &value, &traceback);
-    PyErr_NormalizeException(&type, &value, &traceback);
-    if (traceback) {
-        PyException_SetTraceback(value, traceback);
-        Py_DECREF(traceback);
-    }
-    Py_XDECREF(type);
-    return value;
-#endif
-}
-
-void restore_exception(PyObject *exception) {
-#if PY_VERSION_HEX >= 0x030C0000
-    PyErr_SetRaisedException(exception);
-#else
-    PyErr_Restore(Py_NewRef(reinterpret_cast<PyObject *>(Py_TYPE(exception))), exception,
-                  PyException_GetTraceback(exception));
-#endif
 }
 } // namespace
 

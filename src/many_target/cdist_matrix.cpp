@@ -110,11 +110,12 @@ void *allocate_matrix_bytes(std::size_t bytes) {
     const std::size_t rounded = huge_page_multiple(bytes);
     if (rounded == 0)
         throw std::bad_alloc();
-    void *cells = std::aligned_alloc(huge_page_bytes, rounded);
-    if (!cells && release_retained_matrix())
-        cells = std::aligned_alloc(huge_page_bytes, rounded);
-    if (!cells)
-        throw std::bad_alloc();
+    void *cells = retry_without_retained([&] {
+        void *aligned = std::aligned_alloc(huge_page_bytes, rounded);
+        if (!aligned)
+            throw std::bad_alloc();
+        return aligned;
+    });
     // Said either way, so that a system that gives huge pages to every region does not give
     // them to a matrix that small pages serve better.
     madvise(cells, rounded, rounded <= huge_page_limit() ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
