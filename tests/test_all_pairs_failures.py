@@ -215,6 +215,23 @@ for workers in (1, 4):
         except RuntimeError:
             failures += 1
     assert failures == 1 and len(hits) == every, (failures, len(hits))
+    # Any other exception from the hook, KeyboardInterrupt too, reaches the caller as it is.
+    for error in (KeyboardInterrupt, KeyError):
+        class FailOnSecond(StopOnSecond):
+            def update(self, units):
+                self.calls += 1
+                if self.calls == 2:
+                    raise error("hook")
+
+        it = m.cdist_above_threshold(words, words, scorer=1, threshold=0.0, cpu_count=workers,
+                                     tqdm=FailOnSecond)
+        try:
+            list(relay(it))
+        except error as e:
+            assert e.args == ("hook",) and e.__cause__ is None
+        else:
+            raise AssertionError(f"{error.__name__} lost")
+        del it
     # The functions that return at once let it propagate as it is.
     for call in (lambda: m.cdist(words, words, scorer=1, tqdm=StopOnSecond, cpu_count=workers),
                  lambda: m.cdist_top_k(words, words, scorer=1, k=3, tqdm=StopOnSecond,
@@ -356,6 +373,21 @@ for words, expected in ((many, 200 * 199), (few, 6)):
                             status = 4
                 del it
                 gc.collect()
+                # An iterator the child makes is the child's, and its own child's next raises.
+                fresh = m.cdist_above_threshold(few, few, scorer=1, threshold=0.0,
+                                                cpu_count=workers)
+                next(fresh)
+                grandchild = os.fork()
+                if grandchild == 0:
+                    signal.alarm(20)   # a hang ends the grandchild
+                    try:
+                        next(fresh)
+                        os._exit(3)
+                    except RuntimeError:
+                        os._exit(0)
+                _, code = os.waitpid(grandchild, 0)
+                if code != 0 or 1 + sum(1 for _ in fresh) != 6:
+                    status = 5
                 os._exit(status)
             deadline = time.monotonic() + 20
             while True:
@@ -379,7 +411,10 @@ def test_a_forked_childs_iterator_raises_and_the_parents_goes_on(m):
     # The child never joins its copies of the parent's workers, by design: the thread
     # sanitizer would report them as leaked threads when it exits.
     options = os.environ.get("TSAN_OPTIONS", "")
-    env = dict(os.environ, TSAN_OPTIONS=f"{options}:report_thread_leaks=0".lstrip(":"))
+    # The child starts threads of its own, which the sanitizer allows after a fork only when
+    # told to.
+    env = dict(os.environ, TSAN_OPTIONS=f"{options}:report_thread_leaks=0:die_after_fork=0"
+               .lstrip(":"))
     # Each bar is closed once, by the parent that owns the search.
     assert run(m, FORK_SCRIPT, env=env) == ["closed in parent"] * 4 + ["ok"]
 

@@ -15,9 +15,8 @@
 
 #include <nanobind/nanobind.h>
 
-#include <unistd.h>
-
 #include "frame/errors.h"
+#include "frame/fork_count.h"
 #include "many_target/cdist_runtime.h"
 #include "many_target/packed_rows.h"
 #include "many_target/retained_matrix.h"
@@ -123,13 +122,14 @@ struct State {
     PyObject *bar = nullptr; // strong reference
     bool progress = false;
     std::unique_ptr<PackedRows> packed; // the targets packed, when that pays
-    pid_t owner = getpid();             // the process whose threads the workers are
+    // The process whose threads the workers are, as its fork count (count_forks() comes first).
+    std::uint64_t owner = forks_as_child();
     // Set only in a forked child, where the workers, the queue's locks and the thread handles
     // are copies of the parent's: the search then keeps itself alive and is never destroyed.
     std::shared_ptr<State> abandoned;
 
     const SequenceSnapshot &target_view() const { return symmetric ? queries : targets; }
-    bool in_owner_process() const { return getpid() == owner; }
+    bool in_owner_process() const { return forks_as_child() == owner; }
     ~State() { Py_XDECREF(bar); } // released by the iterator, with the lock held
 };
 

@@ -245,8 +245,10 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
     if (!(threshold >= 0.0 && threshold <= 1.0))
         raise_value_error("threshold must be a float in [0, 1].");
 
-    std::shared_ptr<State> state =
-        cdist_detail::allocate_or_raise([] { return std::make_shared<State>(); });
+    std::shared_ptr<State> state = cdist_detail::allocate_or_raise([] {
+        count_forks();
+        return std::make_shared<State>();
+    });
     State &s = *state;
     s.threshold = threshold;
     s.symmetric = queries.ptr() == targets.ptr();
