@@ -45,15 +45,25 @@ void raise_linear_gaps_required() {
 
 void raise_pending_error() { throw nb::python_error(); }
 
-void raise_runtime_error_from_pending(const char *message) {
+void raise_from_pending(PyObject *type, const char *message) {
     PyObject *cause = take_pending_exception();
-    PyErr_SetString(PyExc_RuntimeError, message);
+    if (!cause)
+        raise_with(type, message);
+    PyErr_SetString(type, message);
     PyObject *error = take_pending_exception();
     // As `raise ... from cause`: the cause is shown, the implicit context suppressed.
     PyException_SetCause(error, Py_NewRef(cause));
     PyException_SetContext(error, cause);
     restore_exception(error);
     throw nb::python_error();
+}
+
+void raise_runtime_error_from_pending(const char *message) {
+    raise_from_pending(PyExc_RuntimeError, message);
+}
+
+bool pending_error_may_be_replaced() {
+    return PyErr_ExceptionMatches(PyExc_Exception) && !PyErr_ExceptionMatches(PyExc_MemoryError);
 }
 
 } // namespace tarnwick

@@ -3,17 +3,23 @@
 
 #include <memory>
 
+#include "frame/interpreter_lock.h"
+
 namespace nb = nanobind;
 
 namespace tarnwick {
 
 namespace {
 
+// Whether NumPy was imported by an array export of this module; the lock guards it.
+bool numpy_imported = false;
+
 template <class T> void delete_result_vector(void *vector) noexcept {
     delete static_cast<std::vector<T> *>(vector);
 }
 
 template <class T> NumpyResultArray<T> to_array(std::vector<T> &&values) {
+    prepare_array_export();
     auto heap = std::make_unique<std::vector<T>>(std::move(values));
     std::vector<T> *vector = heap.get();
     nb::capsule owner(vector, &delete_result_vector<T>);
@@ -26,6 +32,26 @@ template <class T> NumpyResultArray<T> to_array(std::vector<T> &&values) {
 }
 
 } // namespace
+
+void prepare_array_export() {
+    if (numpy_imported)
+        return;
+    // The first array imports NumPy, the first Python code after the work: a signal that came
+    // during the work is handled here, and one that comes during the import ends it, so that
+    // the caller gets what the signal handler raised rather than the export's TypeError.
+    if (PyErr_CheckSignals() != 0)
+        throw nb::python_error();
+    PyObject *numpy = parked_when_ended([] { return PyImport_ImportModule("numpy"); });
+    if (!numpy) {
+        // A NumPy that cannot be imported is the export's to report, as it always was.
+        if (!PyErr_ExceptionMatches(PyExc_ImportError))
+            throw nb::python_error();
+        PyErr_Clear();
+        return;
+    }
+    Py_DECREF(numpy);
+    numpy_imported = true;
+}
 
 NumpyResultArray<std::int64_t> vector_to_ndarray(std::vector<std::int64_t> &&values) {
     return to_array(std::move(values));

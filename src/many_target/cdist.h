@@ -127,6 +127,11 @@ struct State {
     // Set only in a forked child, where the workers, the queue's locks and the thread handles
     // are copies of the parent's: the search then keeps itself alive and is never destroyed.
     std::shared_ptr<State> abandoned;
+    // Calls of __next__ under way, which may wait with the lock released or run the bar's
+    // update; counted with the lock held. A close meanwhile hands them the search in `last`, and
+    // the last of them to return frees it.
+    std::uint64_t entries = 0;
+    std::shared_ptr<State> last;
 
     const SequenceSnapshot &target_view() const { return symmetric ? queries : targets; }
     bool in_owner_process() const { return forks_as_child() == owner; }
@@ -181,21 +186,14 @@ namespace cdist_detail {
 
 [[noreturn]] void raise_format(PyObject *type, const char *format, ...);
 
-// f() on the calling thread, tried once more without the retained matrix block when it runs
-// out of memory, and MemoryError when it still does. Needs the lock.
-template <class F> decltype(auto) allocate_or_raise(F &&f) {
-    try {
-        return retry_without_retained(f);
-    } catch (const std::bad_alloc &) {
-        raise_memory_error();
-    }
-}
+using tarnwick::allocate_or_raise;
 
 // RuntimeError "cdist: unexpected double-valued scorer (%d)" for an id outside 0 to 11.
 void check_scorer_id(std::int32_t scorer);
 
 // Snapshots the queries and, unless symmetric, the targets; an input that is not
-// byte-compatible raises NotImplementedError with its text.
+// byte-compatible, or whose tuple conversion fails with an ordinary error (then its cause),
+// raises NotImplementedError with its text.
 void snapshot_inputs(nanobind::handle queries, nanobind::handle targets, bool symmetric,
                      SequenceSnapshot &query_snapshot, SequenceSnapshot &target_snapshot,
                      const char *query_text, const char *target_text);

@@ -6,6 +6,7 @@
 
 #include "frame/backend.h"
 #include "frame/errors.h"
+#include "frame/numpy_result.h"
 #include "frame/scorer_registry.h"
 #include "many_target/cdist.h"
 
@@ -21,6 +22,7 @@ using cdist_threshold::ThresholdIterator;
 template <class T>
 nb::object export_matrix(std::unique_ptr<MatrixCells<T>> &cells, std::uint64_t rows,
                          std::uint64_t cols) {
+    prepare_array_export();
     nb::capsule owner(cells.get(),
                       [](void *p) noexcept { delete static_cast<MatrixCells<T> *>(p); });
     MatrixCells<T> *raw = cells.release();

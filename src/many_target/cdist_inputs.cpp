@@ -25,10 +25,11 @@ void check_scorer_id(std::int32_t scorer) {
 void snapshot_inputs(nb::handle queries, nb::handle targets, bool symmetric,
                      SequenceSnapshot &query_snapshot, SequenceSnapshot &target_snapshot,
                      const char *query_text, const char *target_text) {
+    // The conversion's error, when there is one, becomes the cause.
     if (!snapshot(queries.ptr(), query_snapshot))
-        raise_not_implemented_error(query_text);
+        raise_from_pending(PyExc_NotImplementedError, query_text);
     if (!symmetric && !snapshot(targets.ptr(), target_snapshot))
-        raise_not_implemented_error(target_text);
+        raise_from_pending(PyExc_NotImplementedError, target_text);
 }
 
 void check_simd_cap(const SequenceSnapshot &elements, const char *format) {
@@ -91,7 +92,8 @@ nb::object open_progress(nb::handle tqdm, const SequenceSnapshot &queries,
 void close_progress(nb::handle bar) {
     if (bar.is_none())
         return;
-    PyObject *closed = PyObject_CallMethod(bar.ptr(), "close", nullptr);
+    PyObject *closed =
+        parked_when_ended([&] { return PyObject_CallMethod(bar.ptr(), "close", nullptr); });
     if (!closed)
         raise_pending_error();
     Py_DECREF(closed);

@@ -336,54 +336,68 @@ CdistMatrix allocate_matrix(std::int32_t scorer, std::uint64_t nq, std::uint64_t
     return matrix;
 }
 
-// What the workers of one call share: the rows, their blocks, the order in which several
-// workers take the blocks (empty: block by block) and the strips waiting to be mirrored.
-struct MatrixFill {
-    const CdistRowContext &context;
-    const RowBlocks &blocks;
-    const std::vector<std::uint64_t> &order;
-    StripMirror &mirror;
+// Everything the workers of one call read or write: the snapshots, the matrix, the rows, their
+// blocks, the order in which several workers take the blocks (empty: block by block) and the
+// strips waiting to be mirrored. On the heap, so that a child forked by a progress update can
+// leave it to the parent's workers.
+struct CdistCall {
+    SequenceSnapshot queries;
+    SequenceSnapshot targets; // unused when symmetric: the queries serve as targets
+    CdistMatrix matrix;
+    CdistRowContext context{};
+    std::optional<StripMirror> mirror;
+    std::optional<PackedRows> packed;
+    std::optional<RowBlocks> blocks;
+    std::vector<std::uint64_t> order;
+
+    void drop_python_references() {
+        Py_CLEAR(queries.tuple);
+        Py_CLEAR(targets.tuple);
+    }
 };
 
 // The body of each worker: blocks until none is left; each finished row counts towards its
 // strip's mirror and reports its units.
-void cdist_worker(const MatrixFill &fill, WorkerPool &pool, ProgressReport &report) {
+void cdist_worker(CdistCall &call, WorkerPool &pool, ProgressReport &report) {
     RowBlocks::Scratch scratch;
     std::uint64_t next = 0;
     while (pool.take(next)) {
-        const std::uint64_t block = fill.order.empty() ? next : fill.order[next];
+        const std::uint64_t block = call.order.empty() ? next : call.order[next];
         // A block writes its cells afresh, so it can run again after a failed allocation.
         const auto [first, last] =
-            retry_without_retained([&] { return fill.blocks.compute(block, scratch); });
+            retry_without_retained([&] { return call.blocks->compute(block, scratch); });
         for (std::uint64_t row = first; row < last; ++row) {
-            fill.mirror.row_done(row);
+            call.mirror->row_done(row);
             if (report.on())
-                report(row_units(fill.context, row));
+                report(row_units(call.context, row));
         }
     }
 }
 
+// The error of a child forked by the bar's constructor or an update.
+#define CDIST_FORKED_TEXT                                                                          \
+    "this cdist call belongs to the process that started it; it cannot go on in a forked child"
+
 // Computes every row of the matrix on max(1, min(cpu_count, queries)) workers (one works on
 // the calling thread), reporting to `bar` (null: none). Called with the interpreter lock held;
 // returns with it held.
-void fill_matrix(const CdistRowContext &context, std::uint64_t cpu_count, PyObject *bar) {
+void fill_matrix(CdistCall &call, std::uint64_t cpu_count, PyObject *bar) {
+    const CdistRowContext &context = call.context;
     const SequenceSnapshot &qs = *context.queries;
-    std::optional<StripMirror> mirror;
     // Rows go in blocks: one row each, or a tile of rows over the packed targets.
-    std::optional<PackedRows> packed;
     cdist_detail::allocate_or_raise([&] {
-        mirror.emplace(context, qs.size());
-        packed.emplace(*context.kernels, context.scorer, qs, *context.targets);
+        call.mirror.emplace(context, qs.size());
+        call.packed.emplace(*context.kernels, context.scorer, qs, *context.targets);
     });
-    const RowBlocks blocks(context, *packed);
+    const RowBlocks &blocks = call.blocks.emplace(context, *call.packed);
     const std::uint64_t n = worker_count(cpu_count, qs.size());
-    std::vector<std::uint64_t> order;
     if (n > 1)
-        order = cdist_detail::allocate_or_raise([&] { return blocks.spread_order(); });
-    const MatrixFill fill{context, blocks, order, *mirror};
-    run_workers(
-        blocks.count(), n, OneWorker::calling_thread, bar,
-        [&](WorkerPool &pool, ProgressReport &report) { cdist_worker(fill, pool, report); });
+        call.order = cdist_detail::allocate_or_raise([&] { return blocks.spread_order(); });
+    CdistCall *const shared = &call;
+    run_workers(blocks.count(), n, OneWorker::calling_thread, bar, CDIST_FORKED_TEXT,
+                [shared](WorkerPool &pool, ProgressReport &report) {
+                    cdist_worker(*shared, pool, report);
+                });
 }
 
 } // namespace
@@ -392,15 +406,16 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
                        std::int32_t scorer, nb::handle tqdm, std::uint64_t cpu_count,
                        const JaroWinklerParams &jw) {
     const bool symmetric = queries.ptr() == targets.ptr();
-    SequenceSnapshot query_snapshot, target_snapshot;
+    const WorkerShared<CdistCall> call(
+        cdist_detail::allocate_or_raise([] { return std::make_unique<CdistCall>(); }));
     cdist_detail::snapshot_inputs(
-        queries, targets, symmetric, query_snapshot, target_snapshot,
+        queries, targets, symmetric, call->queries, call->targets,
         "cdist currently requires all queries to be byte-compatible (bytes / 1-byte unicode). "
         "Wider unicode is not yet supported.",
         "cdist currently requires all targets to be byte-compatible (bytes / 1-byte unicode). "
         "Wider unicode is not yet supported.");
-    const SequenceSnapshot &qs = query_snapshot;
-    const SequenceSnapshot &ts = symmetric ? query_snapshot : target_snapshot;
+    const SequenceSnapshot &qs = call->queries;
+    const SequenceSnapshot &ts = symmetric ? call->queries : call->targets;
     cdist_detail::check_lengths(
         qs, ts, symmetric, scorer == 4 || scorer == 5,
         {.query_cap = "cdist: query %zu has length %zu, above the SIMD cap of %zu",
@@ -411,19 +426,23 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
                            "target %zu has length %zu)"});
     cdist_detail::check_scorer_id(scorer);
 
-    CdistMatrix matrix = allocate_matrix(scorer, qs.size(), ts.size());
+    CdistMatrix &matrix = call->matrix;
+    matrix = allocate_matrix(scorer, qs.size(), ts.size());
+    const std::uint64_t owner = forks_as_child();
     const nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, symmetric);
-    const CdistRowContext context{&kernels,
-                                  symmetric,
-                                  &qs,
-                                  &ts,
-                                  scorer,
-                                  jw,
-                                  matrix.floats ? matrix.floats->data() : nullptr,
-                                  matrix.ints ? matrix.ints->data() : nullptr};
-    fill_matrix(context, cpu_count, cdist_detail::progress_target(bar));
+    if (forks_as_child() != owner)
+        raise_runtime_error(CDIST_FORKED_TEXT);
+    call->context = {&kernels,
+                     symmetric,
+                     &qs,
+                     &ts,
+                     scorer,
+                     jw,
+                     matrix.floats ? matrix.floats->data() : nullptr,
+                     matrix.ints ? matrix.ints->data() : nullptr};
+    fill_matrix(*call, cpu_count, cdist_detail::progress_target(bar));
     cdist_detail::close_progress(bar);
-    return matrix;
+    return std::move(matrix);
 }
 
 } // namespace cdist_simd

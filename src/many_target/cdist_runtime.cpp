@@ -5,7 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
+#include "frame/errors.h"
 #include "many_target/packed_rows.h"
 #include "many_target/retained_matrix.h"
 
@@ -23,10 +25,8 @@ bool byte_view_of(PyObject *item, const std::uint8_t *&data, std::uint64_t &leng
         return true;
     }
     if (PyUnicode_Check(item)) {
-        if (PyUnicode_READY(item) != 0) {
-            PyErr_Clear();
-            return false;
-        }
+        if (PyUnicode_READY(item) != 0)
+            raise_pending_error();
         if (PyUnicode_KIND(item) != PyUnicode_1BYTE_KIND)
             return false;
         data = PyUnicode_1BYTE_DATA(item);
@@ -47,7 +47,9 @@ bool snapshot(PyObject *sequence, SequenceSnapshot &out) {
                           ? new_reference_retrying([&] { return PySequence_Tuple(sequence); })
                           : PySequence_Tuple(sequence);
     if (!tuple) {
-        PyErr_Clear();
+        // The caller's not-implemented error stands in for an ordinary failure only.
+        if (!pending_error_may_be_replaced())
+            raise_pending_error();
         return false;
     }
     Py_XDECREF(out.tuple);
@@ -90,17 +92,19 @@ inline double as_double(std::uint64_t v) {
 
 // d / m for 0 <= d <= m <= 256, the quotients of every distance up to its normaliser that
 // the all-pairs inputs allow: looked up, they cost a load instead of a division. Filled when
-// the module loads, so a lookup needs no initialisation test.
+// the module loads, so a lookup needs no initialisation test, and never destroyed: workers of
+// a call on a daemon thread may still read it while the process exits.
 constexpr std::uint64_t quotient_side = cdist_simd_cap + 1;
 
 struct DistanceQuotients {
-    std::vector<double> table;
-    DistanceQuotients() : table(quotient_side * quotient_side, 0.0) {
+    double table[quotient_side * quotient_side] = {};
+    DistanceQuotients() {
         for (std::uint64_t m = 1; m < quotient_side; ++m)
             for (std::uint64_t d = 0; d <= m; ++d)
                 table[d * quotient_side + m] = static_cast<double>(d) / static_cast<double>(m);
     }
 };
+static_assert(std::is_trivially_destructible_v<DistanceQuotients>);
 const DistanceQuotients distance_quotients;
 
 // 1 - d/m, and 0.0 for a ratio of 1 or more. A distance above m (a capped one) has a ratio

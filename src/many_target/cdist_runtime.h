@@ -30,8 +30,10 @@ struct SequenceSnapshot {
     std::uint64_t size() const { return lengths.size(); }
 };
 
-// Freezes `sequence`; true when every element is bytes or a str of one-byte storage.
-// A sequence that is not iterable clears its error and returns false. Needs the lock.
+// Freezes `sequence`; true when every element is bytes or a str of one-byte storage. When the
+// sequence cannot be turned into a tuple, an ordinary error (an Exception other than
+// MemoryError) stays pending and the result is false; any other error propagates as it is.
+// Needs the lock.
 bool snapshot(PyObject *sequence, SequenceSnapshot &out);
 
 // The many-target kernels and pair metrics the rows are scored with, as plain function

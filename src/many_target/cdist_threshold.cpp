@@ -154,7 +154,9 @@ void ThresholdIterator::close() {
     // Run from a deallocation while the caller's exception unwinds, too: that exception is
     // kept aside for the Python code below and reaches the caller unchanged.
     const PendingErrorGuard caller_error;
-    State &s = *state_;
+    // The iterator is exhausted from here on, also for a __next__ that the bar's close starts.
+    std::shared_ptr<State> state = std::move(state_);
+    State &s = *state;
     if (!s.in_owner_process()) {
         // A forked child: its copies of the workers never run, and their handles and the
         // queue's locks are the parent's as the fork caught them, so nothing is stopped,
@@ -163,27 +165,56 @@ void ThresholdIterator::close() {
         Py_CLEAR(s.queries.tuple);
         Py_CLEAR(s.targets.tuple);
         Py_CLEAR(s.bar);
-        s.abandoned = std::move(state_);
+        s.abandoned = std::move(state);
         return;
     }
     stop_and_join(s);
     if (s.progress) {
         // What close raises is discarded.
-        PyObject *closed = PyObject_CallMethod(s.bar, "close", nullptr);
+        PyObject *closed =
+            parked_when_ended([&] { return PyObject_CallMethod(s.bar, "close", nullptr); });
         Py_XDECREF(closed);
     }
-    state_.reset();
+    // A __next__ under way (on another thread, or the one whose update led here) still uses the
+    // search: the last of them frees it.
+    if (s.entries > 0)
+        s.last = std::move(state);
 }
+
+namespace {
+
+// One call of __next__ under way: it keeps the search alive, and frees it on return when the
+// iterator was closed meanwhile and no other call is left. Needs the lock.
+class NextEntry {
+  public:
+    explicit NextEntry(State &s) noexcept : s_(s) { ++s_.entries; }
+    ~NextEntry() {
+        if (--s_.entries == 0 && s_.last) {
+            const std::shared_ptr<State> last = std::move(s_.last);
+        }
+    }
+    NextEntry(const NextEntry &) = delete;
+    NextEntry &operator=(const NextEntry &) = delete;
+
+  private:
+    State &s_;
+};
+
+} // namespace
 
 nb::object ThresholdIterator::next() {
     if (!state_)
         return nb::object();
     State &s = *state_;
-    if (!s.in_owner_process())
-        raise_runtime_error("this threshold iterator belongs to the process that created it; "
-                            "it cannot be used in a forked child");
+    const NextEntry entry(s);
     ThresholdQueue &queue = *s.queue;
     for (;;) {
+        // Checked again after each update, which may have closed the iterator or forked.
+        if (!state_)
+            return nb::object();
+        if (!s.in_owner_process())
+            raise_runtime_error("this threshold iterator belongs to the process that created "
+                                "it; it cannot be used in a forked child");
         ThresholdItem item{};
         bool have_item = false;
         {
@@ -271,6 +302,9 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
              "Hamming requires equal-length inputs (query 0 length %zu, target %zu length %zu)"});
 
     nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, s.symmetric);
+    if (!s.in_owner_process())
+        raise_runtime_error("this cdist_above_threshold call belongs to the process that started "
+                            "it; it cannot go on in a forked child");
     if (!bar.is_none()) {
         s.bar = bar.release().ptr();
         s.progress = true;

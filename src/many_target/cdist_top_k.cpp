@@ -41,21 +41,30 @@ void raise_cutoff(std::atomic<double> &cutoff, double value) {
     }
 }
 
+// Everything the workers of one call read or write. On the heap, so that a child forked by a
+// progress update can leave it to the parent's workers.
 struct TopKCall {
-    const RowKernels *kernels;
-    const SequenceSnapshot *queries;
-    const SequenceSnapshot *targets;
-    bool symmetric;
-    std::int32_t scorer;
-    std::uint64_t k;
-    bool reject_duplicates;
+    SequenceSnapshot query_snapshot;
+    SequenceSnapshot target_snapshot; // unused when symmetric
+    const RowKernels *kernels = nullptr;
+    const SequenceSnapshot *queries = nullptr;
+    const SequenceSnapshot *targets = nullptr;
+    bool symmetric = false;
+    std::int32_t scorer = 0;
+    std::uint64_t k = 0;
+    bool reject_duplicates = false;
     JaroWinklerParams jw;
     std::vector<std::uint32_t> rows;    // query indices, longest first
     std::vector<std::uint32_t> columns; // the rows again when symmetric, else 0..nt-1
     std::vector<std::vector<ScoredPair>> heaps;
     std::atomic<double> shared_cutoff{-std::numeric_limits<double>::infinity()};
     std::atomic<std::uint64_t> next_slot{0};
-    const PackedRows *packed;
+    std::optional<PackedRows> packed;
+
+    void drop_python_references() {
+        Py_CLEAR(query_snapshot.tuple);
+        Py_CLEAR(target_snapshot.tuple);
+    }
 };
 
 // The body of each worker: row positions from the pool until none is left, the pairs kept in
@@ -124,6 +133,11 @@ void check_index_range(std::uint64_t query_count, std::uint64_t target_count) {
                           "targets");
 }
 
+// The error of a child forked by the bar's constructor or an update.
+#define TOP_K_FORKED_TEXT                                                                          \
+    "this cdist_top_k call belongs to the process that started it; it cannot go on in a forked "   \
+    "child"
+
 nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::handle targets,
                           std::int32_t scorer, std::uint64_t k, nb::handle tqdm,
                           std::uint64_t cpu_count, bool reject_duplicates,
@@ -134,14 +148,16 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
     cdist_detail::check_scorer_id(scorer);
 
     const bool symmetric = queries.ptr() == targets.ptr();
-    SequenceSnapshot query_snapshot, target_snapshot;
+    const WorkerShared<TopKCall> shared(
+        cdist_detail::allocate_or_raise([] { return std::make_unique<TopKCall>(); }));
+    TopKCall &call = *shared;
     const char *const byte_compatible =
         "cdist_top_k currently requires byte-compatible inputs (bytes / 1-byte unicode). "
         "Wider unicode is not yet supported.";
-    cdist_detail::snapshot_inputs(queries, targets, symmetric, query_snapshot, target_snapshot,
-                                  byte_compatible, byte_compatible);
-    const SequenceSnapshot &qs = query_snapshot;
-    const SequenceSnapshot &ts = symmetric ? query_snapshot : target_snapshot;
+    cdist_detail::snapshot_inputs(queries, targets, symmetric, call.query_snapshot,
+                                  call.target_snapshot, byte_compatible, byte_compatible);
+    const SequenceSnapshot &qs = call.query_snapshot;
+    const SequenceSnapshot &ts = symmetric ? call.query_snapshot : call.target_snapshot;
     const std::uint64_t nq = qs.size(), nt = ts.size();
     check_index_range(nq, nt);
     cdist_detail::check_lengths(
@@ -153,22 +169,20 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
          .hamming_target =
              "Hamming requires equal-length inputs (query 0 length %zu, target %zu length %zu)"});
 
+    const std::uint64_t owner = forks_as_child();
     const nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, symmetric);
+    if (forks_as_child() != owner)
+        raise_runtime_error(TOP_K_FORKED_TEXT);
     const std::uint64_t n = worker_count(cpu_count, nq);
-    std::optional<PackedRows> packed;
-    cdist_detail::allocate_or_raise([&] { packed.emplace(kernels, scorer, qs, ts); });
-    TopKCall call{.kernels = &kernels,
-                  .queries = &qs,
-                  .targets = &ts,
-                  .symmetric = symmetric,
-                  .scorer = scorer,
-                  .k = k,
-                  .reject_duplicates = reject_duplicates,
-                  .jw = jw,
-                  .rows = {},
-                  .columns = {},
-                  .heaps = {},
-                  .packed = &*packed};
+    cdist_detail::allocate_or_raise([&] { call.packed.emplace(kernels, scorer, qs, ts); });
+    call.kernels = &kernels;
+    call.queries = &qs;
+    call.targets = &ts;
+    call.symmetric = symmetric;
+    call.scorer = scorer;
+    call.k = k;
+    call.reject_duplicates = reject_duplicates;
+    call.jw = jw;
     // Each step can run again after a failed allocation: it sizes and fills afresh.
     const auto fill_rows_and_heaps = [&] {
         call.rows.resize(nq);
@@ -193,9 +207,11 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
     } catch (const std::length_error &e) {
         raise_value_error(e.what());
     }
-    run_workers(
-        nq, n, OneWorker::own_thread, cdist_detail::progress_target(bar),
-        [&](WorkerPool &pool, ProgressReport &report) { top_k_worker(call, pool, report); });
+    TopKCall *const worker_call = &call;
+    run_workers(nq, n, OneWorker::own_thread, cdist_detail::progress_target(bar), TOP_K_FORKED_TEXT,
+                [worker_call](WorkerPool &pool, ProgressReport &report) {
+                    top_k_worker(*worker_call, pool, report);
+                });
 
     // Room for every entry first, so that the offers themselves never allocate.
     std::vector<ScoredPair> merged;

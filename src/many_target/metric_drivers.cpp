@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "frame/backend.h"
+#include "frame/interpreter_lock.h"
 #include "frame/prepare.h"
 #include "many_target/kernel_table.h"
 #include "metrics/metric_entries.h"
@@ -62,7 +63,7 @@ std::optional<ByteTargets> target_bytes(const SequenceView &targets, std::uint64
 template <class Kernel>
 void run_releasing_lock(std::uint64_t query_length, std::uint64_t count, Kernel &&kernel) {
     if (query_length != 0 && count > many_target_release_threshold / query_length) {
-        nb::gil_scoped_release release;
+        const ReleasedInterpreter released;
         kernel();
     } else {
         kernel();

@@ -7,6 +7,8 @@
 #include <new>
 #include <system_error>
 
+#include "frame/errors.h"
+
 namespace tarnwick {
 
 // Frees the retained matrix block; true when one was held.
@@ -36,6 +38,16 @@ template <class Make> PyObject *new_reference_retrying(Make &&make) {
         object = make();
     }
     return object;
+}
+
+// f() on the calling thread, tried once more without the retained matrix block when it runs
+// out of memory, and MemoryError when it still does. Needs the lock.
+template <class F> decltype(auto) allocate_or_raise(F &&f) {
+    try {
+        return retry_without_retained(f);
+    } catch (const std::bad_alloc &) {
+        raise_memory_error();
+    }
 }
 
 } // namespace tarnwick

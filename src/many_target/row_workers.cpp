@@ -69,7 +69,7 @@ PyObject *progress_open(PyObject *tqdm, std::uint64_t total) {
     PyObject *value = kwargs ? PyLong_FromUnsignedLongLong(total) : nullptr;
     PyObject *bar = nullptr;
     if (value && PyDict_SetItemString(kwargs, "total", value) == 0)
-        bar = PyObject_Call(tqdm, args, kwargs);
+        bar = parked_when_ended([&] { return PyObject_Call(tqdm, args, kwargs); });
     Py_XDECREF(value);
     Py_XDECREF(kwargs);
     Py_XDECREF(args);
@@ -80,7 +80,8 @@ bool progress_update(PyObject *bar, std::uint64_t units) {
     PyObject *count = PyLong_FromUnsignedLongLong(units);
     if (!count)
         return false;
-    PyObject *result = PyObject_CallMethod(bar, "update", "O", count);
+    PyObject *result =
+        parked_when_ended([&] { return PyObject_CallMethod(bar, "update", "O", count); });
     Py_DECREF(count);
     if (!result)
         return false;
@@ -111,7 +112,15 @@ void ProgressReport::operator()(std::uint64_t units) {
         return;
     }
     ReleasedInterpreter::Reacquired lock(*released_);
-    if (!progress_update(bar_, units)) {
+    const bool updated = progress_update(bar_, units);
+    if (forks_as_child() != owner_) {
+        // The update forked and this is the child, whose copy of the call ends here; the
+        // update's own error, if it raised, is the one reported.
+        forked_ = true;
+        if (updated)
+            PyErr_SetString(PyExc_RuntimeError, forked_text_);
+    }
+    if (!updated || forked_) {
         update_failed_ = true;
         pool_->stop(); // the remaining rows are abandoned
     }

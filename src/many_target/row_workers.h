@@ -9,11 +9,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "frame/fork_count.h"
+#include "frame/interpreter_lock.h"
 #include "many_target/retained_matrix.h"
 
 namespace tarnwick {
@@ -56,32 +59,6 @@ class WorkerFailure {
     std::atomic<bool> failed_{false};
     bool out_of_memory_ = false;
     std::string message_;
-};
-
-// Holds the interpreter lock released for its lifetime; `Reacquired` takes it back for
-// a short Python call inside that region.
-class ReleasedInterpreter {
-  public:
-    ReleasedInterpreter() : state_(PyEval_SaveThread()) {}
-    ~ReleasedInterpreter() { PyEval_RestoreThread(state_); }
-    ReleasedInterpreter(const ReleasedInterpreter &) = delete;
-    ReleasedInterpreter &operator=(const ReleasedInterpreter &) = delete;
-
-    class Reacquired {
-      public:
-        explicit Reacquired(ReleasedInterpreter &outer) : outer_(outer) {
-            PyEval_RestoreThread(outer_.state_);
-        }
-        ~Reacquired() { outer_.state_ = PyEval_SaveThread(); }
-        Reacquired(const Reacquired &) = delete;
-        Reacquired &operator=(const Reacquired &) = delete;
-
-      private:
-        ReleasedInterpreter &outer_;
-    };
-
-  private:
-    PyThreadState *state_;
 };
 
 // Calls `tqdm(total=total)`; a new reference, or null with the error pending.
@@ -161,25 +138,68 @@ class WorkerPool {
 // pushes them onto the queue to the calling thread, while the calling thread (computing rows
 // itself or forwarding the queue) hands each positive count to the progress object with the
 // interpreter lock taken back for that call. Once an update raises, the pool stops, the
-// error stays pending and later counts are dropped.
+// error stays pending and later counts are dropped. An update that forks leaves its child with
+// RuntimeError `forked_text` pending (or the update's own error) and `forked()` set: the child's
+// copies of the workers and of their queue are the parent's as the fork caught them, and the
+// caller must not touch them again.
 class ProgressReport {
   public:
     ProgressReport(ProgressQueue &queue, bool on) : on_(on), queue_(&queue) {}
-    ProgressReport(PyObject *bar, ReleasedInterpreter &released, WorkerPool &pool)
-        : on_(bar != nullptr), bar_(bar), released_(&released), pool_(&pool) {}
+    ProgressReport(PyObject *bar, ReleasedInterpreter &released, WorkerPool &pool,
+                   const char *forked_text)
+        : on_(bar != nullptr), bar_(bar), released_(&released), pool_(&pool),
+          forked_text_(forked_text), owner_(forks_as_child()) {}
 
     // Whether anyone listens: without a progress object the units need not be counted.
     bool on() const { return on_; }
     void operator()(std::uint64_t units);
     bool update_failed() const { return update_failed_; }
+    bool forked() const { return forked_; }
 
   private:
     bool on_;
     bool update_failed_ = false;
+    bool forked_ = false;
     ProgressQueue *queue_ = nullptr;
     PyObject *bar_ = nullptr;
     ReleasedInterpreter *released_ = nullptr;
     WorkerPool *pool_ = nullptr;
+    const char *forked_text_ = nullptr;
+    std::uint64_t owner_ = 0;
+};
+
+// A heap object that a call shares with its worker threads, freed with its holder. In a process
+// forked while it lived, the threads that use it are the parent's and do not run: it is left as
+// the fork caught it (locks, waiters, thread handles, buffers) and never freed, and only the
+// Python references it holds, which are the child's, are dropped. Needs the lock.
+template <class T> class WorkerShared {
+  public:
+    explicit WorkerShared(std::unique_ptr<T> object)
+        : owner_((count_forks(), forks_as_child())), object_(std::move(object)) {}
+    ~WorkerShared() {
+        if (forks_as_child() == owner_)
+            return;
+        if constexpr (requires(T &t) { t.drop_python_references(); })
+            object_->drop_python_references();
+        (void)object_.release();
+    }
+    WorkerShared(const WorkerShared &) = delete;
+    WorkerShared &operator=(const WorkerShared &) = delete;
+
+    T &operator*() const { return *object_; }
+    T *operator->() const { return object_.get(); }
+    T *get() const { return object_.get(); }
+
+  private:
+    std::uint64_t owner_;
+    std::unique_ptr<T> object_;
+};
+
+// What the threads that run_workers starts share with the calling thread.
+struct WorkerRun {
+    WorkerRun(std::uint64_t rows, std::uint64_t producers) : pool(rows), queue(producers) {}
+    WorkerPool pool;
+    ProgressQueue queue;
 };
 
 // Whether a call with one worker computes on the calling thread or starts a thread for it.
@@ -192,41 +212,54 @@ void raise_run_failure(bool update_failed, WorkerFailure &failure);
 // Runs worker(pool, report) on n workers sharing a pool over `rows` rows, and returns once
 // all have ended. The calling thread releases the interpreter lock for the whole run; with
 // one worker and OneWorker::calling_thread it computes the rows itself, otherwise it starts
-// n threads and hands the units they report to `bar` (null: no progress object) as they
-// arrive. With the lock back it raises as raise_run_failure does. Called with the lock held.
+// n threads, each with a copy of `worker` (which must refer to nothing on the caller's stack:
+// in a child forked by an update the threads' state is left in place), and hands the units
+// they report to `bar` (null: no progress object) as they arrive. With the lock back it
+// raises as raise_run_failure does; a child forked by an update raises RuntimeError
+// `forked_text`, without waiting for the workers. Called with the lock held.
 template <class Worker>
 void run_workers(std::uint64_t rows, std::uint64_t n, OneWorker one, PyObject *bar,
-                 Worker &&worker) {
-    WorkerPool pool(rows);
-    bool update_failed = false;
+                 const char *forked_text, const Worker &worker) {
     if (n == 1 && one == OneWorker::calling_thread) {
+        WorkerPool pool(rows);
+        bool update_failed = false;
+        {
+            ReleasedInterpreter released;
+            ProgressReport report(bar, released, pool, forked_text);
+            pool.run([&] { worker(pool, report); });
+            update_failed = report.update_failed();
+        }
+        raise_run_failure(update_failed, pool.failure());
+        return;
+    }
+    const WorkerShared<WorkerRun> run(
+        allocate_or_raise([&] { return std::make_unique<WorkerRun>(rows, n); }));
+    WorkerRun *shared = run.get();
+    shared->pool.reserve(n);
+    const bool progress = bar != nullptr;
+    bool update_failed = false;
+    {
         ReleasedInterpreter released;
-        ProgressReport report(bar, released, pool);
-        pool.run([&] { worker(pool, report); });
-        update_failed = report.update_failed();
-    } else {
-        pool.reserve(n);
-        ProgressQueue queue(n);
-        ReleasedInterpreter released;
-        pool.start(
+        shared->pool.start(
             n,
-            [&] {
-                ProgressReport report(queue, bar != nullptr);
-                pool.run([&] { worker(pool, report); });
-                queue.producer_done();
+            [shared, progress, worker] {
+                ProgressReport report(shared->queue, progress);
+                shared->pool.run([&] { worker(shared->pool, report); });
+                shared->queue.producer_done();
             },
-            [&](std::uint64_t missing) {
+            [shared](std::uint64_t missing) {
                 for (std::uint64_t w = 0; w < missing; ++w)
-                    queue.producer_done();
+                    shared->queue.producer_done();
             });
-        ProgressReport forward(bar, released, pool);
+        ProgressReport forward(bar, released, shared->pool, forked_text);
         std::uint64_t units = 0;
-        while (queue.pop(units))
+        while (!forward.forked() && shared->queue.pop(units))
             forward(units);
         update_failed = forward.update_failed();
-        pool.join();
+        if (!forward.forked())
+            shared->pool.join();
     }
-    raise_run_failure(update_failed, pool.failure());
+    raise_run_failure(update_failed, shared->pool.failure());
 }
 
 } // namespace tarnwick

@@ -2,6 +2,7 @@
 #include "many_target/target_pack.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace tarnwick {
 
@@ -119,19 +120,23 @@ TargetPack::TargetPack(const std::uint8_t *const *data, const std::uint64_t *len
 }
 
 const JaroQuotients &jaro_quotients() {
+    // Never destroyed: workers of a call on a daemon thread may still read them while the
+    // process exits.
     struct Tables {
-        std::vector<double> ratio, transposed;
+        double ratio[65 * 257] = {};
+        double transposed[65 * 33] = {};
         JaroQuotients view;
-        Tables() : ratio(65 * 257, 0.0), transposed(65 * 33, 0.0) {
+        Tables() {
             for (std::uint64_t c = 0; c <= 64; ++c)
                 for (std::uint64_t x = 1; x <= 256; ++x)
                     ratio[c * 257 + x] = static_cast<double>(c) / static_cast<double>(x);
             for (std::uint64_t c = 1; c <= 64; ++c)
                 for (std::uint64_t t = 0; t <= c / 2; ++t)
                     transposed[c * 33 + t] = static_cast<double>(c - t) / static_cast<double>(c);
-            view = {ratio.data(), transposed.data()};
+            view = {ratio, transposed};
         }
     };
+    static_assert(std::is_trivially_destructible_v<Tables>);
     static const Tables tables;
     return tables.view;
 }
