@@ -464,3 +464,224 @@ print("MemoryError" in outcomes or "RuntimeError" in outcomes)
 @needs_plain_allocator
 def test_a_worker_out_of_memory_is_reported_and_the_next_call_works(m):
     assert run(m, WORKER_MEMORY_SCRIPT, timeout=300) == ["True"]
+
+
+# What a generator of inputs raises while the input is frozen: an interrupt, an exit request or
+# any other exception that is not an Exception, and MemoryError, reach the caller as themselves;
+# an ordinary failure becomes the function's NotImplementedError, with the failure as its cause.
+SNAPSHOT_ERRORS_SCRIPT = """
+class Interrupt(BaseException):
+    pass
+
+
+calls = {
+    "cdist": lambda q, t: m.cdist(q, t, scorer=0),
+    "cdist_top_k": lambda q, t: m.cdist_top_k(q, t, scorer=1, k=2),
+    "cdist_above_threshold": lambda q, t: list(m.cdist_above_threshold(q, t, scorer=1,
+                                                                      threshold=0.5)),
+}
+
+
+def failing(error):
+    yield b"ab"
+    yield "ac"
+    raise error
+
+
+for name, call in calls.items():
+    for side in ("queries", "targets"):
+        def run(inputs):
+            return call(inputs, [b"ab"]) if side == "queries" else call([b"ab"], inputs)
+
+        for error in (KeyboardInterrupt("k"), SystemExit(3), GeneratorExit("g"), Interrupt("i"),
+                      MemoryError("m")):
+            try:
+                run(failing(error))
+            except BaseException as e:
+                assert e is error, (name, side, repr(e))
+            else:
+                raise AssertionError(f"{name} {side}: nothing raised")
+        for inputs, cause in ((failing(ValueError("v")), ValueError), (5, TypeError),
+                              (failing(StopIteration("s")), RuntimeError)):
+            try:
+                run(inputs)
+            except NotImplementedError as e:
+                assert "byte-compatible" in str(e), e
+                assert isinstance(e.__cause__, cause) and e.__suppress_context__, repr(e.__cause__)
+            else:
+                raise AssertionError(f"{name} {side}: nothing raised")
+        # An item that is not byte-compatible has no cause to show.
+        try:
+            run(iter([b"ab", 7]))
+        except NotImplementedError as e:
+            assert e.__cause__ is None and e.__context__ is None
+        else:
+            raise AssertionError(f"{name} {side}: nothing raised")
+    assert call([b"ab"], iter([b"ab", "ab"])) is not None
+print("ok")
+"""
+
+
+def test_an_inputs_interrupt_or_memory_error_reaches_the_caller(m):
+    assert run(m, SNAPSHOT_ERRORS_SCRIPT) == ["ok"]
+
+
+# A long plain list frozen with little address space left: its tuple cannot be made, and the
+# caller learns so as MemoryError (or, for the functions that start threads, as the RuntimeError
+# of a thread that could not start), never as NotImplementedError. The headroom grows from none
+# until the call succeeds, in a process that has made no such tuple yet (a freed one would serve
+# the next).
+SNAPSHOT_MEMORY_SCRIPT = """
+words = [bytes([97 + i % 26, 97 + i % 7]) for i in range(300_000)]
+call = {
+    "cdist": lambda: m.cdist(words, [b"ab"], scorer=0).tolist(),
+    "cdist_top_k": lambda: m.cdist_top_k(words, [b"ab"], scorer=1, k=2),
+    "cdist_above_threshold": lambda: sum(1 for _ in m.cdist_above_threshold(
+        [b"ab"], words, scorer=1, threshold=0.9)),
+}[args[0]]
+failures = set()
+for headroom in range(0, 64 << 20, 256 << 10):
+    limit_address_space(status("VmSize") + headroom)
+    try:
+        got = call()
+        break
+    except MemoryError:
+        failures.add("MemoryError")
+    except RuntimeError as e:
+        assert "Resource temporarily unavailable" in str(e), e
+    finally:
+        unlimit_address_space()
+assert "MemoryError" in failures and got == call()
+print("ok")
+"""
+
+
+@needs_plain_allocator
+@pytest.mark.parametrize("name", ["cdist", "cdist_top_k", "cdist_above_threshold"])
+def test_a_snapshot_out_of_memory_is_a_memory_error(m, name):
+    assert run(m, SNAPSHOT_MEMORY_SCRIPT, name) == ["ok"]
+
+
+# The collector clears a threshold iterator whose bar's close hands the iterator on: to a new
+# thread or to a loop on the same thread. The clear closes the iterator first, so whoever
+# iterates it meanwhile finds it exhausted; nothing frees the search under them. MALLOC_PERTURB_
+# fills freed memory, so that a use after free shows.
+COLLECTOR_CLEAR_SCRIPT = """
+words = [bytes([97 + i % 5]) * (i % 7) for i in range(300)]
+threads, drained = [], []
+
+
+class Bar:
+    def __init__(self, how):
+        self.how = how
+
+    def update(self, units):
+        pass
+
+    def close(self):
+        it = self.it
+        if self.how == "thread":
+            threads.append(threading.Thread(target=lambda: drained.append(sum(1 for _ in it))))
+            threads[-1].start()
+        else:
+            drained.append(sum(1 for _ in it))
+
+
+cleared = 0
+for how in ("thread", "same thread"):
+    for workers in (1, 2):
+        for _ in range(20):
+            b = Bar(how)
+            gc.collect()
+            gc.freeze()
+            b.it = it = m.cdist_above_threshold(words, words, scorer=1, threshold=0.0,
+                                                cpu_count=workers, tqdm=lambda total: b)
+            next(it)
+            gc.collect()
+            gc.unfreeze()   # the iterator now comes before the bar in the collector's order
+            del it, b
+            gc.collect()
+            for thread in threads:
+                thread.join()
+            threads.clear()
+        cleared += len(drained)
+        assert drained == [0] * len(drained), drained
+        drained.clear()
+assert cleared > 0
+print("ok")
+"""
+
+
+def test_a_collector_clear_never_frees_a_search_in_use(m):
+    env = dict(os.environ, MALLOC_PERTURB_="165")
+    assert run(m, COLLECTOR_CLEAR_SCRIPT, env=env) == ["ok"]
+
+
+# A progress hook that forks: in the bar's constructor or in an update. The child's copy of the
+# call raises RuntimeError (or the hook's own error, when it raises one in the child) without
+# waiting for the workers, which are the parent's threads; an alarm ends a child that hangs. The
+# parent's call goes on and returns everything.
+FORK_IN_HOOK_SCRIPT = """
+words = [bytes([97 + i % 5]) * (i % 7) for i in range(150)]
+parent = os.getpid()
+
+
+class Bar:
+    def __init__(self, total, fork_at, then):
+        self.calls, self.fork_at, self.then = 0, fork_at, then
+        if fork_at == 0:
+            self.fork()
+
+    def fork(self):
+        if os.fork() == 0:
+            signal.alarm(10)
+            if self.then is not None:
+                raise self.then
+
+    def update(self, units):
+        self.calls += 1
+        if self.calls == self.fork_at:
+            self.fork()
+
+    def close(self):
+        pass
+
+
+calls = {
+    "cdist": lambda workers, bar: m.cdist(words, words, scorer=1, cpu_count=workers,
+                                          tqdm=bar).tolist(),
+    # Which of equal scores the heaps keep depends on the workers' order: the scores do not.
+    "cdist_top_k": lambda workers, bar: sorted(hit[0] for hit in m.cdist_top_k(
+        words, words, scorer=1, k=50, cpu_count=workers, tqdm=bar)),
+    "cdist_above_threshold": lambda workers, bar: sorted(m.cdist_above_threshold(
+        words, words, scorer=1, threshold=0.5, cpu_count=workers, tqdm=bar)),
+}
+for name, call in calls.items():
+    for workers in (1, 2):
+        expected = call(workers, None)
+        for fork_at in (0, 3):
+            for then in (None, KeyError("child")):
+                try:
+                    outcome = ("ok", call(workers, lambda total: Bar(total, fork_at, then))
+                               == expected)
+                except RuntimeError as e:
+                    outcome = ("RuntimeError",
+                               "belongs to the process that" in str(e) and "forked child" in str(e))
+                except KeyError as e:
+                    outcome = ("KeyError", e is then)
+                if os.getpid() != parent:
+                    wanted = ("RuntimeError", True) if then is None else ("KeyError", True)
+                    os._exit(0 if outcome == wanted else 3)
+                assert outcome == ("ok", True), (name, workers, fork_at, outcome)
+                _, code = os.waitpid(-1, 0)
+                assert os.WIFEXITED(code) and os.WEXITSTATUS(code) == 0, (name, workers, fork_at,
+                                                                         then, code)
+print("ok")
+"""
+
+
+def test_a_child_forked_by_a_progress_hook_raises_and_the_parent_goes_on(m):
+    options = os.environ.get("TSAN_OPTIONS", "")
+    env = dict(os.environ, TSAN_OPTIONS=f"{options}:report_thread_leaks=0:die_after_fork=0"
+               .lstrip(":"))
+    assert run(m, FORK_IN_HOOK_SCRIPT, env=env) == ["ok"]

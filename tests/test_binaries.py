@@ -86,3 +86,21 @@ def test_thread_local_storage_is_static(name, path):
     out = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True)
     flags = [line for line in out.stdout.splitlines() if "(FLAGS)" in line]
     assert flags and "STATIC_TLS" in flags[0].split()
+
+
+@needs_objdump
+@pytest.mark.parametrize("name, path", SHARED_OBJECTS)
+def test_no_object_of_ours_is_destroyed_at_exit(name, path):
+    # Workers of a call on a daemon thread may still run while the process exits and its static
+    # objects are destroyed: nothing of ours registers a destructor for that moment.
+    out = subprocess.run(["objdump", "-d", "--no-show-raw-insn", "-C", path],
+                         capture_output=True, text=True, check=True).stdout
+    destructors, last = [], None
+    for line in out.splitlines():
+        loaded = re.search(r"lea .*,%rdi\s+# [0-9a-f]+ <(.*)>$", line)
+        if loaded:
+            last = loaded.group(1)
+        elif re.search(r"\s(call|jmp)\s.*<__cxa_atexit@plt>", line):
+            destructors.append(last)
+    assert destructors, "no registration found: the disassembly reads differently"
+    assert [d for d in destructors if d is None or "tarnwick::" in d] == []
