@@ -4,11 +4,9 @@ retained matrix block, workers that run out of memory) and forked children. Each
 subprocess of its own, so that a crash or a hang fails that case alone."""
 
 import os
-import subprocess
-import sys
-import textwrap
 
 import pytest
+from module_script import LOAD_MODULE, finish, output_lines, start
 
 # A sanitizer's allocator reserves its address space up front and aborts when it runs out, so
 # an address-space limit tells nothing under it.
@@ -30,15 +28,7 @@ def m(vector_backend):
 PRELUDE = """
 import numpy
 import gc, os, resource, signal, sys, threading, time
-import importlib.machinery, importlib.util
-
-name, path = sys.argv[1:3]
-loader = importlib.machinery.ExtensionFileLoader(name, path)
-m = importlib.util.module_from_spec(importlib.util.spec_from_file_location(name, path,
-                                                                           loader=loader))
-loader.exec_module(m)
-args = sys.argv[3:]
-
+""" + LOAD_MODULE + """
 
 def status(field):
     with open("/proc/self/status") as f:
@@ -56,12 +46,7 @@ def unlimit_address_space():
 
 def run(m, body, *args, timeout=120, env=None):
     """Runs the script with the module loaded as `m`; returns its output lines."""
-    script = PRELUDE + textwrap.dedent(body)
-    out = subprocess.run([sys.executable, "-X", "faulthandler", "-c", script, m.__name__,
-                          m.__file__, *map(str, args)],
-                         capture_output=True, text=True, timeout=timeout, env=env)
-    assert out.returncode == 0, (out.returncode, out.stdout, out.stderr)
-    return out.stdout.split("\n")[:-1]
+    return output_lines(finish(start(m, PRELUDE, body, *args, env=env), timeout=timeout))
 
 
 # The iterator is dropped while the loop's exception is pending: in the loop body, on Ctrl-C

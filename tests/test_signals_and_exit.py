@@ -4,51 +4,21 @@ daemon thread is inside a call with the interpreter lock released. Each case run
 subprocess of its own, NumPy not imported before the module, as in a fresh script."""
 
 import os
-import subprocess
-import sys
-import textwrap
 
 import pytest
+from module_script import LOAD_MODULE, finish, output_lines, start
 
-PRELUDE = """
-import importlib.machinery, importlib.util, os, signal, sys, threading, time
+PRELUDE = LOAD_MODULE + """
+import os, signal, threading, time
 
-name, path = sys.argv[1:3]
-loader = importlib.machinery.ExtensionFileLoader(name, path)
-m = importlib.util.module_from_spec(importlib.util.spec_from_file_location(name, path,
-                                                                           loader=loader))
-loader.exec_module(m)
-args = sys.argv[3:]
 assert "numpy" not in sys.modules
 # Long words: the calls below run for a second or more.
 words = [bytes([97 + (i * 7) % 26]) * (i % 250) + bytes([97 + i % 26]) * 6 for i in range(4000)]
 """
 
 
-def start(m, body, *args, env=None):
-    """Starts the script with the module loaded as `m`."""
-    script = PRELUDE + textwrap.dedent(body)
-    return subprocess.Popen([sys.executable, "-X", "faulthandler", "-c", script, m.__name__,
-                             m.__file__, *map(str, args)],
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
-
-
-def finish(process, timeout=120):
-    """The finished process, with its output."""
-    try:
-        stdout, stderr = process.communicate(timeout=timeout)
-    finally:
-        process.kill()
-    return subprocess.CompletedProcess(process.args, process.returncode, stdout, stderr)
-
-
 def run(m, body, *args, env=None):
-    return finish(start(m, body, *args, env=env))
-
-
-def succeeds(out):
-    assert out.returncode == 0, (out.returncode, out.stdout, out.stderr)
-    return out.stdout.split("\n")[:-1]
+    return finish(start(m, PRELUDE, body, *args, env=env))
 
 
 # Calls that return an array and run long enough for a signal to come during the work, which the
@@ -114,7 +84,7 @@ print(type(call()).__name__)
 def test_a_signal_before_numpys_first_import_reaches_the_caller(backend, call, kind):
     if call == "cdist" and backend.__name__.endswith("_swar"):
         pytest.skip("the all-pairs functions need vector kernels")
-    assert succeeds(run(backend, SIGNAL_SCRIPT, ARRAY_CALLS[call], kind)) == ["ndarray"]
+    assert output_lines(run(backend, SIGNAL_SCRIPT, ARRAY_CALLS[call], kind)) == ["ndarray"]
 
 
 # An array export that fails for another reason reports as it always did.
@@ -128,7 +98,7 @@ except TypeError as e:
 
 
 def test_an_export_without_numpy_keeps_its_error(backend):
-    assert succeeds(run(backend, NO_NUMPY_SCRIPT)) == ["True True"]
+    assert output_lines(run(backend, NO_NUMPY_SCRIPT)) == ["True True"]
 
 
 # A daemon thread keeps calling when the main thread ends. The interpreter ends such a thread
@@ -188,8 +158,8 @@ def test_the_interpreter_exits_under_a_daemon_thread(backend, kind):
     # What the abandoned thread and its workers still hold at exit is not a leak.
     env = dict(os.environ, LSAN_OPTIONS=os.environ.get("LSAN_OPTIONS", "") + ":detect_leaks=0")
     delays = (0.05, 0.3, 0.8)
-    processes = [start(backend, EXIT_SCRIPT, kind, delay, env=env) for delay in delays]
+    processes = [start(backend, PRELUDE, EXIT_SCRIPT, kind, delay, env=env) for delay in delays]
     for delay, process in zip(delays, processes):
         out = finish(process)
-        assert succeeds(out) == ["exiting"], delay
+        assert output_lines(out) == ["exiting"], delay
         assert "terminate" not in out.stderr, out.stderr
