@@ -6,9 +6,12 @@ import sys
 import textwrap
 
 # The script's first lines: the module from its file, whatever the package would import, and the
-# script's own arguments in `args`.
+# script's own arguments in `args`. Ctrl-C raises KeyboardInterrupt, as in an interactive program,
+# even where the suite was started with SIGINT ignored (as a background job is).
 LOAD_MODULE = """
-import importlib.machinery, importlib.util, sys
+import importlib.machinery, importlib.util, signal, sys
+
+signal.signal(signal.SIGINT, signal.default_int_handler)
 
 name, path = sys.argv[1:3]
 loader = importlib.machinery.ExtensionFileLoader(name, path)

@@ -155,8 +155,12 @@ VECTOR_LOOPS = ["threshold", "threshold, short", "cdist", "cdist, one worker",
 def test_the_interpreter_exits_under_a_daemon_thread(backend, kind):
     if kind in VECTOR_LOOPS and backend.__name__.endswith("_swar"):
         pytest.skip("the all-pairs functions need vector kernels")
-    # What the abandoned thread and its workers still hold at exit is not a leak.
-    env = dict(os.environ, LSAN_OPTIONS=os.environ.get("LSAN_OPTIONS", "") + ":detect_leaks=0")
+    # What the abandoned thread and its workers still hold at exit is not a leak, and the workers
+    # it started are never joined.
+    env = dict(os.environ)
+    for name, option in (("LSAN_OPTIONS", "detect_leaks=0"),
+                         ("TSAN_OPTIONS", "report_thread_leaks=0")):
+        env[name] = f"{env.get(name, '')}:{option}".lstrip(":")
     delays = (0.05, 0.3, 0.8)
     processes = [start(backend, PRELUDE, EXIT_SCRIPT, kind, delay, env=env) for delay in delays]
     for delay, process in zip(delays, processes):
