@@ -19,7 +19,6 @@ template <class T> void delete_result_vector(void *vector) noexcept {
 }
 
 template <class T> NumpyResultArray<T> to_array(std::vector<T> &&values) {
-    prepare_array_export();
     auto heap = std::make_unique<std::vector<T>>(std::move(values));
     std::vector<T> *vector = heap.get();
     nb::capsule owner(vector, &delete_result_vector<T>);
@@ -33,24 +32,23 @@ template <class T> NumpyResultArray<T> to_array(std::vector<T> &&values) {
 
 } // namespace
 
-void prepare_array_export() {
+bool prepare_array_export() noexcept {
     if (numpy_imported)
-        return;
+        return true;
     // The first array imports NumPy, the first Python code after the work: a signal that came
-    // during the work is handled here, and one that comes during the import ends it, so that
-    // the caller gets what the signal handler raised rather than the export's TypeError.
+    // during the work is handled here, and one that comes during the import ends it.
     if (PyErr_CheckSignals() != 0)
-        throw nb::python_error();
+        return false;
     PyObject *numpy = parked_when_ended([] { return PyImport_ImportModule("numpy"); });
     if (!numpy) {
-        // A NumPy that cannot be imported is the export's to report, as it always was.
         if (!PyErr_ExceptionMatches(PyExc_ImportError))
-            throw nb::python_error();
+            return false;
         PyErr_Clear();
-        return;
+        return true;
     }
     Py_DECREF(numpy);
     numpy_imported = true;
+    return true;
 }
 
 NumpyResultArray<std::int64_t> vector_to_ndarray(std::vector<std::int64_t> &&values) {

@@ -22,7 +22,8 @@ using cdist_threshold::ThresholdIterator;
 template <class T>
 nb::object export_matrix(std::unique_ptr<MatrixCells<T>> &cells, std::uint64_t rows,
                          std::uint64_t cols) {
-    prepare_array_export();
+    if (!prepare_array_export())
+        raise_pending_error();
     nb::capsule owner(cells.get(),
                       [](void *p) noexcept { delete static_cast<MatrixCells<T> *>(p); });
     MatrixCells<T> *raw = cells.release();
