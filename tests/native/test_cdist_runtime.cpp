@@ -477,11 +477,12 @@ TEST_CASE("dropping an iterator with thousands of unconsumed hits returns prompt
 }
 
 TEST_CASE("a close while another thread's next waits leaves the search to that call") {
-    // Long rows with few hits: the other thread waits inside next with the lock released while
-    // this one closes the iterator; the search is freed when that next returns, not before.
+    // Long rows of one length (the length bound keeps every pair) without a hit: the other
+    // thread waits inside next with the lock released while this one closes the iterator; the
+    // search is freed when that next returns, not before.
     std::vector<Bytes> values;
     for (int i = 0; i < 60; ++i)
-        values.push_back(Bytes(190 + i, static_cast<char>('a' + i % 26)));
+        values.push_back(Bytes(250, static_cast<char>('a' + i % 26)) + std::to_string(i));
     nb::list q = bytes_list(values);
     auto it =
         cdist_threshold::cdist_threshold_impl(scalar, q, q, 1, 0.999, eval("Bar"), 1, default_jw);
