@@ -338,8 +338,8 @@ CdistMatrix allocate_matrix(std::int32_t scorer, std::uint64_t nq, std::uint64_t
 
 // Everything the workers of one call read or write: the snapshots, the matrix, the rows, their
 // blocks, the order in which several workers take the blocks (empty: block by block) and the
-// strips waiting to be mirrored. On the heap, so that a child forked by a progress update can
-// leave it to the parent's workers.
+// strips waiting to be mirrored. Held by a WorkerShared, which a child forked by a progress
+// update leaves to the parent's workers.
 struct CdistCall {
     SequenceSnapshot queries;
     SequenceSnapshot targets; // unused when symmetric: the queries serve as targets
@@ -406,8 +406,7 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
                        std::int32_t scorer, nb::handle tqdm, std::uint64_t cpu_count,
                        const JaroWinklerParams &jw) {
     const bool symmetric = queries.ptr() == targets.ptr();
-    const WorkerShared<CdistCall> call(
-        cdist_detail::allocate_or_raise([] { return std::make_unique<CdistCall>(); }));
+    WorkerShared<CdistCall> call(!tqdm.is_none());
     cdist_detail::snapshot_inputs(
         queries, targets, symmetric, call->queries, call->targets,
         "cdist currently requires all queries to be byte-compatible (bytes / 1-byte unicode). "
@@ -428,10 +427,12 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
 
     CdistMatrix &matrix = call->matrix;
     matrix = allocate_matrix(scorer, qs.size(), ts.size());
+    count_forks();
     const std::uint64_t owner = forks_as_child();
     const nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, symmetric);
     if (forks_as_child() != owner)
         raise_runtime_error(CDIST_FORKED_TEXT);
+    call.share();
     call->context = {&kernels,
                      symmetric,
                      &qs,

@@ -41,8 +41,8 @@ void raise_cutoff(std::atomic<double> &cutoff, double value) {
     }
 }
 
-// Everything the workers of one call read or write. On the heap, so that a child forked by a
-// progress update can leave it to the parent's workers.
+// Everything the workers of one call read or write. Held by a WorkerShared, which a child forked
+// by a progress update leaves to the parent's workers.
 struct TopKCall {
     SequenceSnapshot query_snapshot;
     SequenceSnapshot target_snapshot; // unused when symmetric
@@ -148,8 +148,7 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
     cdist_detail::check_scorer_id(scorer);
 
     const bool symmetric = queries.ptr() == targets.ptr();
-    const WorkerShared<TopKCall> shared(
-        cdist_detail::allocate_or_raise([] { return std::make_unique<TopKCall>(); }));
+    WorkerShared<TopKCall> shared(!tqdm.is_none());
     TopKCall &call = *shared;
     const char *const byte_compatible =
         "cdist_top_k currently requires byte-compatible inputs (bytes / 1-byte unicode). "
@@ -169,10 +168,12 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
          .hamming_target =
              "Hamming requires equal-length inputs (query 0 length %zu, target %zu length %zu)"});
 
+    count_forks();
     const std::uint64_t owner = forks_as_child();
     const nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, symmetric);
     if (forks_as_child() != owner)
         raise_runtime_error(TOP_K_FORKED_TEXT);
+    shared.share();
     const std::uint64_t n = worker_count(cpu_count, nq);
     cdist_detail::allocate_or_raise([&] { call.packed.emplace(kernels, scorer, qs, ts); });
     call.kernels = &kernels;

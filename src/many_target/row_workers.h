@@ -168,31 +168,52 @@ class ProgressReport {
     std::uint64_t owner_ = 0;
 };
 
-// A heap object that a call shares with its worker threads, freed with its holder. In a process
-// forked while it lived, the threads that use it are the parent's and do not run: it is left as
-// the fork caught it (locks, waiters, thread handles, buffers) and never freed, and only the
-// Python references it holds, which are the child's, are dropped. Needs the lock.
+// The state a call shares with its worker threads, freed with its holder. In a process forked
+// after share(), the threads that use it are the parent's and do not run: it is left as the fork
+// caught it (locks, waiters, thread handles, buffers) and never freed, and only the Python
+// references it holds, which are the child's, are dropped. A call forks only in a progress hook
+// (no other Python code runs on its thread while its workers do), so only a call with hooks
+// keeps its state on the heap, where a child can leave it; any other keeps it in the holder.
+// Needs the lock.
 template <class T> class WorkerShared {
   public:
-    explicit WorkerShared(std::unique_ptr<T> object)
-        : owner_((count_forks(), forks_as_child())), object_(std::move(object)) {}
+    template <class... Args> explicit WorkerShared(bool on_heap, Args &&...args) {
+        if (on_heap)
+            object_ = allocate_or_raise([&] { return new T(std::forward<Args>(args)...); });
+        else
+            object_ = ::new (static_cast<void *>(local_)) T(std::forward<Args>(args)...);
+    }
     ~WorkerShared() {
-        if (forks_as_child() == owner_)
+        const bool local = object_ == reinterpret_cast<T *>(local_);
+        if (local || !shared_ || forks_as_child() == owner_) {
+            if (local)
+                object_->~T();
+            else
+                delete object_;
             return;
+        }
         if constexpr (requires(T &t) { t.drop_python_references(); })
             object_->drop_python_references();
-        (void)object_.release();
     }
     WorkerShared(const WorkerShared &) = delete;
     WorkerShared &operator=(const WorkerShared &) = delete;
 
+    // The workers use the state from here on.
+    void share() {
+        count_forks();
+        owner_ = forks_as_child();
+        shared_ = true;
+    }
+
     T &operator*() const { return *object_; }
-    T *operator->() const { return object_.get(); }
-    T *get() const { return object_.get(); }
+    T *operator->() const { return object_; }
+    T *get() const { return object_; }
 
   private:
-    std::uint64_t owner_;
-    std::unique_ptr<T> object_;
+    T *object_ = nullptr;
+    bool shared_ = false;
+    std::uint64_t owner_ = 0;
+    alignas(T) unsigned char local_[sizeof(T)];
 };
 
 // What the threads that run_workers starts share with the calling thread.
@@ -232,8 +253,8 @@ void run_workers(std::uint64_t rows, std::uint64_t n, OneWorker one, PyObject *b
         raise_run_failure(update_failed, pool.failure());
         return;
     }
-    const WorkerShared<WorkerRun> run(
-        allocate_or_raise([&] { return std::make_unique<WorkerRun>(rows, n); }));
+    WorkerShared<WorkerRun> run(bar != nullptr, rows, n);
+    run.share();
     WorkerRun *shared = run.get();
     shared->pool.reserve(n);
     const bool progress = bar != nullptr;
