@@ -75,18 +75,16 @@ install_normal_build
 # scripts/lsan.supp for what the interpreter and NumPy leave behind at exit. Its entries name
 # the code that made the memory, which only DWARF unwinding shows (libpython and NumPy lack
 # frame pointers); that is slow, so it runs here rather than under the address sanitizer, which
-# would unwind every free as well.
+# would unwind every free as well. scripts/leak_pass/leak_suite.py runs the suite: it first
+# makes room in the sanitizer's thread table, which must not move while threads run, then
+# imports NumPy. The sitecustomize.py beside it starts in every interpreter of the pass, the
+# suite's subprocesses too, and leaves NumPy's two lost floats out of the report.
 if [ "$kind" = address ] && [ "$status" -eq 0 ]; then
     leak_options="suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0"
     leak_options+=":fast_unwind_on_malloc=0:malloc_context_size=8:log_path=$REPORTS/lsan"
-    # tqdm starts a monitor thread with its first bar, and a disabled bar leaves it running:
-    # it would still run at exit, its frames holding objects where the leak checker does not
-    # look. The leak pass goes without it. NumPy is imported first, as in a fresh interpreter,
-    # so that the two floats its import keeps have the stacks scripts/lsan.supp names whatever
-    # the selection (after other imports their memory may come from elsewhere).
-    pytest_command=(python -c
-        "import numpy, sys, pytest, tqdm; tqdm.tqdm.monitor_interval = 0; sys.exit(pytest.main())")
+    pytest_command=(python -c "import leak_suite; leak_suite.main()")
     python_suite LSAN_OPTIONS="$leak_options" LD_PRELOAD="$(g++ -print-file-name=liblsan.so)" \
+        PYTHONPATH="$ROOT/scripts/leak_pass${PYTHONPATH:+:$PYTHONPATH}" \
         TARNWICK_RELAXED_AVX10="$(ls build/dev/relaxed/_avx10_256*.so)" || status=$?
 fi
 exit $status

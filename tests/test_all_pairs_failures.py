@@ -22,8 +22,8 @@ def m(vector_backend):
 
 
 # NumPy comes first. The first matrix would import it otherwise, with threads of its own, in
-# the middle of a measurement. And its import keeps two floats for good, which the leak checker
-# names by the stack that first used their memory: imported first, that is the same stack as in
+# the middle of a measurement. And its import keeps tuples for good, which the leak checker may
+# name by the stack that first used their memory: imported first, that is the same stack as in
 # any fresh interpreter, the one the leak suppressions name.
 PRELUDE = """
 import numpy
