@@ -1,4 +1,4 @@
-// Taking the interpreter lock back, and parking a thread that the exiting interpreter ends.
+// Parking a thread that the exiting interpreter ends.
 #include "frame/interpreter_lock.h"
 
 #include <csignal>
@@ -14,10 +14,6 @@ void park_thread() noexcept {
     pthread_sigmask(SIG_BLOCK, &all, nullptr);
     for (;;)
         pause();
-}
-
-void take_interpreter_back(PyThreadState *state) noexcept {
-    parked_when_ended([state] { PyEval_RestoreThread(state); });
 }
 
 } // namespace tarnwick

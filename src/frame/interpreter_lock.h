@@ -26,7 +26,9 @@ template <class F> decltype(auto) parked_when_ended(F &&f) {
 }
 
 // Takes the interpreter lock back for `state`, parking the thread when the interpreter ends it.
-void take_interpreter_back(PyThreadState *state) noexcept;
+inline void take_interpreter_back(PyThreadState *state) noexcept {
+    parked_when_ended([state] { PyEval_RestoreThread(state); });
+}
 
 // Holds the interpreter lock released for its lifetime; `Reacquired` takes it back for a short
 // Python call inside that region.

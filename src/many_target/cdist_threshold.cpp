@@ -209,9 +209,6 @@ nb::object ThresholdIterator::next() {
     const NextEntry entry(s);
     ThresholdQueue &queue = *s.queue;
     for (;;) {
-        // Checked again after each update, which may have closed the iterator or forked.
-        if (!state_)
-            return nb::object();
         if (!s.in_owner_process())
             raise_runtime_error("this threshold iterator belongs to the process that created "
                                 "it; it cannot be used in a forked child");
@@ -249,6 +246,9 @@ nb::object ThresholdIterator::next() {
                     raise_runtime_error_from_pending("progress update raised StopIteration");
                 raise_pending_error();
             }
+            // The update may have closed the iterator (the fork check comes first thing).
+            if (!state_)
+                return nb::object();
             continue;
         }
         PyObject *score = new_reference_retrying([&] { return PyFloat_FromDouble(item.score); });
