@@ -127,11 +127,6 @@ struct State {
     // Set only in a forked child, where the workers, the queue's locks and the thread handles
     // are copies of the parent's: the search then keeps itself alive and is never destroyed.
     std::shared_ptr<State> abandoned;
-    // Calls of __next__ under way, which may wait with the lock released or run the bar's
-    // update; counted with the lock held. A close meanwhile hands them the search in `last`, and
-    // the last of them to return frees it.
-    std::uint64_t entries = 0;
-    std::shared_ptr<State> last;
 
     const SequenceSnapshot &target_view() const { return symmetric ? queries : targets; }
     bool in_owner_process() const { return forks_as_child() == owner; }

@@ -154,7 +154,8 @@ void ThresholdIterator::close() {
     // Run from a deallocation while the caller's exception unwinds, too: that exception is
     // kept aside for the Python code below and reaches the caller unchanged.
     const PendingErrorGuard caller_error;
-    // The iterator is exhausted from here on, also for a __next__ that the bar's close starts.
+    // The iterator is exhausted from here on, also for a __next__ that the bar's close starts
+    // (a close runs only once no caller holds the iterator, so no __next__ is under way).
     std::shared_ptr<State> state = std::move(state_);
     State &s = *state;
     if (!s.in_owner_process()) {
@@ -175,40 +176,15 @@ void ThresholdIterator::close() {
             parked_when_ended([&] { return PyObject_CallMethod(s.bar, "close", nullptr); });
         Py_XDECREF(closed);
     }
-    // A __next__ under way (on another thread, or the one whose update led here) still uses the
-    // search: the last of them frees it.
-    if (s.entries > 0)
-        s.last = std::move(state);
 }
-
-namespace {
-
-// One call of __next__ under way: it keeps the search alive, and frees it on return when the
-// iterator was closed meanwhile and no other call is left. Needs the lock.
-class NextEntry {
-  public:
-    explicit NextEntry(State &s) noexcept : s_(s) { ++s_.entries; }
-    ~NextEntry() {
-        if (--s_.entries == 0 && s_.last) {
-            const std::shared_ptr<State> last = std::move(s_.last);
-        }
-    }
-    NextEntry(const NextEntry &) = delete;
-    NextEntry &operator=(const NextEntry &) = delete;
-
-  private:
-    State &s_;
-};
-
-} // namespace
 
 nb::object ThresholdIterator::next() {
     if (!state_)
         return nb::object();
     State &s = *state_;
-    const NextEntry entry(s);
     ThresholdQueue &queue = *s.queue;
     for (;;) {
+        // Checked again after each update, which may have forked.
         if (!s.in_owner_process())
             raise_runtime_error("this threshold iterator belongs to the process that created "
                                 "it; it cannot be used in a forked child");
@@ -246,9 +222,6 @@ nb::object ThresholdIterator::next() {
                     raise_runtime_error_from_pending("progress update raised StopIteration");
                 raise_pending_error();
             }
-            // The update may have closed the iterator (the fork check comes first thing).
-            if (!state_)
-                return nb::object();
             continue;
         }
         PyObject *score = new_reference_retrying([&] { return PyFloat_FromDouble(item.score); });

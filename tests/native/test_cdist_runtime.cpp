@@ -3,7 +3,6 @@
 #include <Python.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -11,7 +10,6 @@
 #include <new>
 #include <random>
 #include <string>
-#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -474,41 +472,6 @@ TEST_CASE("dropping an iterator with thousands of unconsumed hits returns prompt
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     CHECK(seconds < 2.0);
     CHECK(nb::cast<bool>(eval("Bar.bars[-1].closed == 1")));
-}
-
-TEST_CASE("a close while another thread's next waits leaves the search to that call") {
-    // Long rows of one length (the length bound keeps every pair) without a hit: the other
-    // thread waits inside next with the lock released while this one closes the iterator; the
-    // search is freed when that next returns, not before.
-    std::vector<Bytes> values;
-    for (int i = 0; i < 60; ++i)
-        values.push_back(Bytes(250, static_cast<char>('a' + i % 26)) + std::to_string(i));
-    nb::list q = bytes_list(values);
-    auto it =
-        cdist_threshold::cdist_threshold_impl(scalar, q, q, 1, 0.999, eval("Bar"), 1, default_jw);
-    std::atomic<int> stage{0};
-    bool other_ended = false;
-    std::thread other([&] {
-        const PyGILState_STATE gil = PyGILState_Ensure();
-        stage = 1;
-        other_ended = !it.next().is_valid();
-        stage = 2;
-        PyGILState_Release(gil);
-    });
-    {
-        const ReleasedInterpreter released;
-        while (stage.load() == 0)
-            std::this_thread::yield();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    it.close();
-    CHECK(nb::cast<bool>(eval("Bar.bars[-1].closed == 1")));
-    {
-        const ReleasedInterpreter released;
-        other.join();
-    }
-    CHECK(stage.load() == 2 && other_ended);
-    CHECK(!it.next().is_valid());
 }
 
 TEST_CASE("Jaro-Winkler length bound holds for any prefix weight") {
