@@ -120,9 +120,28 @@ class Bar:
 
 
 # Short calls one after another: the thread often takes the lock back, for an update, an array or
-# a hit. And one long search, the workers scoring while the thread waits for hits.
+# a hit. One long search, the workers scoring while the thread waits for hits. And calls that run
+# Python code of the caller's (a generator, items' __hash__ and __eq__), where the interpreter may
+# end the thread too.
 few = words[:100]
+
+
+class Item:
+    def __init__(self, value):
+        self.value = value
+
+    def __hash__(self):
+        return hash(self.value)
+
+    def __eq__(self, other):
+        return self.value == other.value
+
+
+items = [Item(i % 7) for i in range(200)]
 loops = {
+    "a generator of targets": lambda: m.levenshtein_scores(words[100], (w for w in words)),
+    "items with __eq__": lambda: m.levenshtein_score(items, items[::-1]),
+    "cdist of a generator": lambda: m.cdist((w for w in words), few, scorer=1),
     "levenshtein_scores": lambda: m.levenshtein_scores(words[100], words),
     "jaro_winkler_similarities": lambda: m.jaro_winkler_similarities(words[100], words),
     "threshold": lambda: sum(1 for _ in m.cdist_above_threshold(words, words, scorer=9,
@@ -146,12 +165,12 @@ time.sleep(delay)
 print("exiting", flush=True)
 """
 
-VECTOR_LOOPS = ["threshold", "threshold, short", "cdist", "cdist, one worker",
-                "cdist_top_k", "cdist_top_k, one worker"]
+VECTOR_LOOPS = ["cdist of a generator", "threshold", "threshold, short", "cdist",
+                "cdist, one worker", "cdist_top_k", "cdist_top_k, one worker"]
 
 
-@pytest.mark.parametrize("kind", ["levenshtein_scores", "jaro_winkler_similarities"]
-                         + VECTOR_LOOPS)
+@pytest.mark.parametrize("kind", ["levenshtein_scores", "jaro_winkler_similarities",
+                                  "a generator of targets", "items with __eq__"] + VECTOR_LOOPS)
 def test_the_interpreter_exits_under_a_daemon_thread(backend, kind):
     if kind in VECTOR_LOOPS and backend.__name__.endswith("_swar"):
         pytest.skip("the all-pairs functions need vector kernels")

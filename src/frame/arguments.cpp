@@ -4,6 +4,7 @@
 #include <typeinfo>
 
 #include "frame/backend.h"
+#include "frame/interpreter_lock.h"
 
 namespace nb = nanobind;
 
@@ -31,7 +32,7 @@ std::int64_t convert_in_range(nb::handle value, std::int64_t lo, std::int64_t hi
         return long_in_range(o, lo, hi);
     if (PyFloat_Check(o))
         cast_failure();
-    PyObject *integer = PyNumber_Long(o);
+    PyObject *integer = parked_when_ended([o] { return PyNumber_Long(o); });
     if (!integer)
         cast_failure();
     std::int64_t v;

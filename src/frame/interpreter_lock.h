@@ -25,6 +25,12 @@ template <class F> decltype(auto) parked_when_ended(F &&f) {
     }
 }
 
+// Makes the module's functions park a thread that the exiting interpreter ends while it runs
+// Python code called from them (a generator being read, an item's __eq__): its forced unwind,
+// a foreign exception, comes up to the function's call, whose exception translation would
+// otherwise crash on it. Called at module start-up.
+void park_threads_ended_in_calls();
+
 // Takes the interpreter lock back for `state`, parking the thread when the interpreter ends it.
 inline void take_interpreter_back(PyThreadState *state) noexcept {
     parked_when_ended([state] { PyEval_RestoreThread(state); });

@@ -64,7 +64,7 @@ std::vector<nb::object> sequence_items(nb::handle object, const char *name) {
                                 "objects"
                               : "target must be bytes, str, or a sequence of immutable hashable "
                                 "objects";
-    PyObject *sequence = PySequence_Fast(object.ptr(), message);
+    PyObject *sequence = parked_when_ended([&] { return PySequence_Fast(object.ptr(), message); });
     if (!sequence)
         throw nb::python_error();
     nb::object hold = nb::steal(sequence);

@@ -11,6 +11,7 @@
 
 #include "frame/alignment_scores.h"
 #include "frame/errors.h"
+#include "frame/interpreter_lock.h"
 #include "frame/small_buffer.h"
 
 namespace tarnwick {
@@ -70,7 +71,9 @@ std::vector<Id> intern_items(const std::vector<nanobind::object> &items, PyObjec
     std::vector<Id> ids;
     ids.reserve(items.size());
     for (const nanobind::object &item : items) {
-        PyObject *found = PyDict_GetItemWithError(dictionary, item.ptr());
+        // Items' own __hash__ and __eq__ run here.
+        PyObject *found =
+            parked_when_ended([&] { return PyDict_GetItemWithError(dictionary, item.ptr()); });
         if (found) {
             ids.push_back(static_cast<Id>(PyLong_AsUnsignedLongLong(found)));
             continue;
@@ -81,7 +84,8 @@ std::vector<Id> intern_items(const std::vector<nanobind::object> &items, PyObjec
         PyObject *value = PyLong_FromUnsignedLongLong(id);
         if (!value)
             throw nanobind::python_error();
-        const int status = PyDict_SetItem(dictionary, item.ptr(), value);
+        const int status =
+            parked_when_ended([&] { return PyDict_SetItem(dictionary, item.ptr(), value); });
         Py_DECREF(value);
         if (status != 0)
             throw nanobind::python_error();

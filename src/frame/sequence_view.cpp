@@ -2,6 +2,7 @@
 #include "frame/sequence_view.h"
 
 #include "frame/errors.h"
+#include "frame/interpreter_lock.h"
 
 namespace nb = nanobind;
 
@@ -16,13 +17,13 @@ PyObject *freeze(PyObject *object, const char *message) {
         return Py_NewRef(object);
     if (PyList_CheckExact(object))
         return PyList_AsTuple(object);
-    PyObject *iterator = PyObject_GetIter(object);
+    PyObject *iterator = parked_when_ended([object] { return PyObject_GetIter(object); });
     if (!iterator) {
         if (PyErr_ExceptionMatches(PyExc_TypeError))
             PyErr_SetString(PyExc_TypeError, message);
         return nullptr;
     }
-    PyObject *tuple = PySequence_Tuple(iterator);
+    PyObject *tuple = parked_when_ended([iterator] { return PySequence_Tuple(iterator); });
     Py_DECREF(iterator);
     return tuple;
 }

@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "frame/errors.h"
+#include "frame/interpreter_lock.h"
 #include "many_target/packed_rows.h"
 #include "many_target/retained_matrix.h"
 
@@ -43,9 +44,11 @@ const RowKernels *installed_kernels = nullptr;
 bool snapshot(PyObject *sequence, SequenceSnapshot &out) {
     // A list or tuple can be read again; any other iterable is consumed by the first attempt.
     const bool rereadable = PyList_CheckExact(sequence) || PyTuple_CheckExact(sequence);
-    PyObject *tuple = rereadable
-                          ? new_reference_retrying([&] { return PySequence_Tuple(sequence); })
-                          : PySequence_Tuple(sequence);
+    // A generator's own code runs here.
+    const auto freeze = [sequence] {
+        return parked_when_ended([sequence] { return PySequence_Tuple(sequence); });
+    };
+    PyObject *tuple = rereadable ? new_reference_retrying(freeze) : freeze();
     if (!tuple) {
         // The caller's not-implemented error stands in for an ordinary failure only.
         if (!pending_error_may_be_replaced())

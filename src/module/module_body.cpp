@@ -1,6 +1,7 @@
 // Module body of the backend modules: docstring, then the binding table in order.
 #include "module/module_body.h"
 
+#include "frame/interpreter_lock.h"
 #include "frame/thread_storage.h"
 #include "many_target/cdist_bindings.h"
 #include "many_target/many_target_bindings.h"
@@ -15,6 +16,7 @@ namespace tarnwick {
 void define_module(nb::module_ module, const char *docstring, const Backend &backend,
                    const ModuleBindings &bindings) {
     claim_static_thread_storage();
+    park_threads_ended_in_calls();
     set_active_backend(backend);
     nb::object doc = docstring ? nb::object(nb::str(docstring)) : nb::object(nb::none());
     module.attr("__doc__") = doc;
