@@ -181,8 +181,6 @@ namespace cdist_detail {
 
 [[noreturn]] void raise_format(PyObject *type, const char *format, ...);
 
-using tarnwick::allocate_or_raise;
-
 // RuntimeError "cdist: unexpected double-valued scorer (%d)" for an id outside 0 to 11.
 void check_scorer_id(std::int32_t scorer);
 
@@ -220,9 +218,11 @@ std::uint64_t total_work_units(const SequenceSnapshot &queries, const SequenceSn
                                bool symmetric);
 
 // The progress object of a call: tqdm(total=the call's work units), or None when tqdm is
-// None; what tqdm raises propagates. Needs the lock.
+// None; what tqdm raises propagates, and in a child that tqdm forked, RuntimeError
+// `forked_text`. Needs the lock.
 nanobind::object open_progress(nanobind::handle tqdm, const SequenceSnapshot &queries,
-                               const SequenceSnapshot &targets, bool symmetric);
+                               const SequenceSnapshot &targets, bool symmetric,
+                               const char *forked_text);
 
 // bar.close() for a bar that is not None; what it raises propagates. Needs the lock.
 void close_progress(nanobind::handle bar);

@@ -80,13 +80,18 @@ std::uint64_t total_work_units(const SequenceSnapshot &queries, const SequenceSn
 }
 
 nb::object open_progress(nb::handle tqdm, const SequenceSnapshot &queries,
-                         const SequenceSnapshot &targets, bool symmetric) {
+                         const SequenceSnapshot &targets, bool symmetric, const char *forked_text) {
     if (tqdm.is_none())
         return nb::none();
+    count_forks();
+    const std::uint64_t owner = forks_as_child();
     PyObject *bar = progress_open(tqdm.ptr(), total_work_units(queries, targets, symmetric));
     if (!bar)
         raise_pending_error();
-    return nb::steal(bar);
+    nb::object opened = nb::steal(bar);
+    if (forks_as_child() != owner)
+        raise_runtime_error(forked_text);
+    return opened;
 }
 
 void close_progress(nb::handle bar) {

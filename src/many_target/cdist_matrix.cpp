@@ -154,7 +154,7 @@ std::unique_ptr<MatrixCells<T>> matrix_cells(std::uint64_t rows, std::uint64_t c
     std::uint64_t count = 0;
     if (__builtin_mul_overflow(rows, cols, &count) || count > MatrixCells<T>().max_size())
         raise_value_error("cannot create std::vector larger than max_size()");
-    return cdist_detail::allocate_or_raise(
+    return allocate_or_raise(
         [&] { return std::make_unique<MatrixCells<T>>(static_cast<std::size_t>(count)); });
 }
 
@@ -385,14 +385,14 @@ void fill_matrix(CdistCall &call, std::uint64_t cpu_count, PyObject *bar) {
     const CdistRowContext &context = call.context;
     const SequenceSnapshot &qs = *context.queries;
     // Rows go in blocks: one row each, or a tile of rows over the packed targets.
-    cdist_detail::allocate_or_raise([&] {
+    allocate_or_raise([&] {
         call.mirror.emplace(context, qs.size());
         call.packed.emplace(*context.kernels, context.scorer, qs, *context.targets);
     });
     const RowBlocks &blocks = call.blocks.emplace(context, *call.packed);
     const std::uint64_t n = worker_count(cpu_count, qs.size());
     if (n > 1)
-        call.order = cdist_detail::allocate_or_raise([&] { return blocks.spread_order(); });
+        call.order = allocate_or_raise([&] { return blocks.spread_order(); });
     CdistCall *const shared = &call;
     run_workers(blocks.count(), n, OneWorker::calling_thread, bar, CDIST_FORKED_TEXT,
                 [shared](WorkerPool &pool, ProgressReport &report) {
@@ -427,11 +427,7 @@ CdistMatrix cdist_impl(const RowKernels &kernels, nb::handle queries, nb::handle
 
     CdistMatrix &matrix = call->matrix;
     matrix = allocate_matrix(scorer, qs.size(), ts.size());
-    count_forks();
-    const std::uint64_t owner = forks_as_child();
-    const nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, symmetric);
-    if (forks_as_child() != owner)
-        raise_runtime_error(CDIST_FORKED_TEXT);
+    const nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, symmetric, CDIST_FORKED_TEXT);
     call.share();
     call->context = {&kernels,
                      symmetric,

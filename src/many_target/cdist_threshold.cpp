@@ -249,7 +249,7 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
     if (!(threshold >= 0.0 && threshold <= 1.0))
         raise_value_error("threshold must be a float in [0, 1].");
 
-    std::shared_ptr<State> state = cdist_detail::allocate_or_raise([] {
+    std::shared_ptr<State> state = allocate_or_raise([] {
         count_forks();
         return std::make_shared<State>();
     });
@@ -274,10 +274,10 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
          .hamming_target =
              "Hamming requires equal-length inputs (query 0 length %zu, target %zu length %zu)"});
 
-    nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, s.symmetric);
-    if (!s.in_owner_process())
-        raise_runtime_error("this cdist_above_threshold call belongs to the process that started "
-                            "it; it cannot go on in a forked child");
+    nb::object bar = cdist_detail::open_progress(
+        tqdm, qs, ts, s.symmetric,
+        "this cdist_above_threshold call belongs to the process that started it; it cannot go on "
+        "in a forked child");
     if (!bar.is_none()) {
         s.bar = bar.release().ptr();
         s.progress = true;
@@ -287,7 +287,7 @@ ThresholdIterator cdist_threshold_impl(const RowKernels &kernels, nb::handle que
     s.jw = jw;
     s.kernels = &kernels;
     std::unique_ptr<PackedRows> packed;
-    cdist_detail::allocate_or_raise([&] {
+    allocate_or_raise([&] {
         s.queue = std::make_unique<ThresholdQueue>();
         packed = std::make_unique<PackedRows>(kernels, scorer, qs, ts);
     });

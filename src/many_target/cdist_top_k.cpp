@@ -168,14 +168,10 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
          .hamming_target =
              "Hamming requires equal-length inputs (query 0 length %zu, target %zu length %zu)"});
 
-    count_forks();
-    const std::uint64_t owner = forks_as_child();
-    const nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, symmetric);
-    if (forks_as_child() != owner)
-        raise_runtime_error(TOP_K_FORKED_TEXT);
+    const nb::object bar = cdist_detail::open_progress(tqdm, qs, ts, symmetric, TOP_K_FORKED_TEXT);
     shared.share();
     const std::uint64_t n = worker_count(cpu_count, nq);
-    cdist_detail::allocate_or_raise([&] { call.packed.emplace(kernels, scorer, qs, ts); });
+    allocate_or_raise([&] { call.packed.emplace(kernels, scorer, qs, ts); });
     call.kernels = &kernels;
     call.queries = &qs;
     call.targets = &ts;
@@ -204,7 +200,7 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
             heap.reserve(k);
     };
     try {
-        cdist_detail::allocate_or_raise(fill_rows_and_heaps);
+        allocate_or_raise(fill_rows_and_heaps);
     } catch (const std::length_error &e) {
         raise_value_error(e.what());
     }
@@ -219,7 +215,7 @@ nb::list cdist_top_k_impl(const RowKernels &kernels, nb::handle queries, nb::han
     std::uint64_t kept_pairs = 0;
     for (const auto &heap : call.heaps)
         kept_pairs += heap.size();
-    cdist_detail::allocate_or_raise([&] { merged.reserve(std::min(k, kept_pairs)); });
+    allocate_or_raise([&] { merged.reserve(std::min(k, kept_pairs)); });
     for (const auto &heap : call.heaps)
         for (const ScoredPair &pair : heap)
             offer(merged, k, pair);
