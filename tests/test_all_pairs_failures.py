@@ -645,18 +645,24 @@ for name, call in calls.items():
     for workers in (1, 2):
         expected = call(workers, None)
         for fork_at in (0, 3):
-            for then in (None, KeyError("child")):
+            for then in (None, KeyError("child"), KeyboardInterrupt("child"),
+                         StopIteration("child")):
                 try:
                     outcome = ("ok", call(workers, lambda total: Bar(total, fork_at, then))
                                == expected)
-                except RuntimeError as e:
-                    outcome = ("RuntimeError",
-                               "belongs to the process that" in str(e) and "forked child" in str(e))
-                except KeyError as e:
-                    outcome = ("KeyError", e is then)
+                except BaseException as e:
+                    if then is None:
+                        right = (type(e) is RuntimeError and "belongs to the process that" in str(e)
+                                 and "forked child" in str(e))
+                    elif (isinstance(then, StopIteration) and fork_at > 0
+                          and name == "cdist_above_threshold"):
+                        # From the iterator, a hook's StopIteration arrives as RuntimeError.
+                        right = type(e) is RuntimeError and e.__cause__ is then
+                    else:
+                        right = e is then
+                    outcome = ("raised", right)
                 if os.getpid() != parent:
-                    wanted = ("RuntimeError", True) if then is None else ("KeyError", True)
-                    os._exit(0 if outcome == wanted else 3)
+                    os._exit(0 if outcome == ("raised", True) else 3)
                 assert outcome == ("ok", True), (name, workers, fork_at, outcome)
                 _, code = os.waitpid(-1, 0)
                 assert os.WIFEXITED(code) and os.WEXITSTATUS(code) == 0, (name, workers, fork_at,
